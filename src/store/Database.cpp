@@ -1,0 +1,215 @@
+#include "store/Database.h"
+
+#include "store/Dialect.h"
+#include "store/Schema.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace mercalo {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString engineText(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty()) t = e.text();
+    return t.trimmed();
+}
+
+QString newConnectionName() { return QStringLiteral("mercalo_%1").arg(connectionCounter.fetchAndAddRelaxed(1)); }
+
+void applyPragmas(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Every committed sale line is on disk before the register gets its answer.
+    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
+}
+
+} // namespace
+
+Database::Database(const QString &path, const QString &connectionName)
+    : m_path(path), m_connectionName(connectionName)
+{
+}
+
+std::unique_ptr<Database> Database::open(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        throw DbError(QStringLiteral("La base de datos %1 no existe.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("No se puede leer %1: %2").arg(path, f.errorString()));
+    const QByteArray header = f.read(16);
+    f.close();
+    if (header != QByteArray("SQLite format 3\0", 16))
+        throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo (formato desconocido). "
+                                     "El archivo no ha sido modificado.").arg(path));
+
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            const QString err = engineText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("No se puede abrir %1: %2").arg(path, err));
+        }
+        QSqlQuery q(db);
+        const bool ok = q.exec(QStringLiteral("PRAGMA application_id")) && q.next()
+                        && q.value(0).toInt() == schema::applicationId;
+        q = QSqlQuery();
+        if (!ok) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
+        }
+        applyPragmas(db);
+    }
+    return std::unique_ptr<Database>(new Database(path, name));
+}
+
+void Database::create(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("%1 ya existe: no se sobrescribe.").arg(path));
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            error = engineText(db.lastError());
+        } else {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            db.transaction();
+            QStringList statements = schema::createStatements();
+            statements << schema::configurationRowStatement();
+            for (const QString &s : statements) {
+                if (!q.exec(s)) {
+                    error = engineText(q.lastError()) + QStringLiteral(" [") + s + QLatin1Char(']');
+                    break;
+                }
+            }
+            if (error.isEmpty()) {
+                if (!db.commit()) error = engineText(db.lastError());
+            } else {
+                db.rollback();
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty()) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw DbError(QStringLiteral("No se puede crear %1: %2").arg(path, error));
+    }
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = connection();
+        if (db.isOpen()) {
+            if (m_inTransaction) db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bool forwardOnly)
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
+    if (!q.prepare(sqliteSql))
+        throw DbError(engineText(q.lastError()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DbError(engineText(q.lastError()));
+    return q;
+}
+
+void Database::execute(const QString &statement)
+{
+    run(dialect::toSqlite(statement));
+}
+
+void Database::executeNative(const QString &sql, const QVariantList &values)
+{
+    run(sql, values);
+}
+
+std::unique_ptr<Recordset> Database::openRecordset(const QString &source, RecordsetType type)
+{
+    std::unique_ptr<Recordset> rs(new Recordset(*this, source, type));
+    rs->load();
+    return rs;
+}
+
+QVariant Database::firstField(const QString &statement)
+{
+    QSqlQuery q = run(dialect::toSqlite(statement));
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+void Database::beginTransaction()
+{
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("Ya hay una transaccion abierta."));
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        throw DbError(engineText(db.lastError()));
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = connection();
+    m_inTransaction = false;
+    if (!db.commit())
+        throw DbError(engineText(db.lastError()));
+}
+
+void Database::rollback()
+{
+    QSqlDatabase db = connection();
+    m_inTransaction = false;
+    if (!db.rollback())
+        throw DbError(engineText(db.lastError()));
+}
+
+} // namespace mercalo

@@ -1,0 +1,24 @@
+#pragma once
+// The tables of solvara.mdb, their columns and how each column is kept.
+#include <QString>
+#include <QStringList>
+
+namespace mercalo::schema {
+
+enum class ColumnKind { Integer, Number, Text, Date, Boolean };
+
+// The kind of a column by its name (names mean the same in every table). Unknown names are Text.
+ColumnKind kindOf(const QString &column);
+
+// All statements that create an empty database of ours (tables, indexes, triggers).
+QStringList createStatements();
+// The configuration row of a new shop.
+QString configurationRowStatement();
+
+// Marks a database file as ours (PRAGMA application_id).
+constexpr int applicationId = 0x4D52434C; // "MRCL"
+constexpr int schemaVersion = 1;
+
+QStringList tableNames();
+
+} // namespace mercalo::schema

@@ -1,0 +1,45 @@
+#pragma once
+// The shared helpers of the program: Null defaults, next numbers, date texts for statements
+// and report formulas, the deletion question, the stock-load row, separators and VAT.
+#include "store/Context.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace mercalo {
+
+// Null or the empty text give the default of the kind: 1 -> 0, 2 -> " ", 3 -> "01/01/1980",
+// 4 -> "00.00.00", any other kind -> "". Anything else comes back unchanged.
+QVariant Null_a_default(const QVariant &value, int kind);
+
+// Highest value of the column + 1; 1 for an empty table or on any failure.
+int Prossimo_codice(Database &db, const QString &table, const QString &column);
+// Highest value of today + 1 (with a ready " and ..." condition); 1 when none or on failure.
+int Prossimo_del_giorno(Database &db, const QDate &today, const QString &table, const QString &column,
+                        const QString &dateColumn, const QString &extraCondition);
+// Highest value of the current year + 1; 1 when none or on failure.
+int Prossimo_dell_anno(Database &db, const QDate &today, const QString &table, const QString &column,
+                       const QString &dateColumn);
+
+// "05/03/2001" -> "2001,03,05", for date(yyyy,mm,dd) in report formulas.
+QString Data_crystal(const QString &dateText);
+// "05/03/2001" -> "03/05/01", for #mm/dd/yy# literals.
+QString Data_sql(const QString &dateText);
+// True when the text reads as a date (day first).
+bool Data_valida(const QString &text);
+
+int Non_negativo(int value);
+
+// "Es cierto de eliminar el record <name>?" with Yes and No; true only for Yes.
+bool Conferma_eliminazione(Messages &messages, const QString &name);
+
+// One stock-load row dated today. Throws DbError.
+void Scrivi_acquisto(Database &db, const QDate &today, double code, double quantity, double value, double euroValue);
+
+// Mode 1: every "." becomes ","; any other mode: every "," becomes ".". Changes the text too.
+QString Cambia_separatore(QString &text, int mode);
+
+// gross / (100 + rate) * 100.
+double Scorporo_iva(double gross, double rate);
+
+} // namespace mercalo
