@@ -1,0 +1,207 @@
+#include "uikit/DataControl.h"
+
+#include "store/Regional.h"
+#include "store/Schema.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace mercalo::uikit {
+
+DataControl::DataControl(Context &ctx, const QString &name, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(name);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    auto button = [this, row](const QString &text, const QString &objName) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setObjectName(objName);
+        row->addWidget(b);
+        return b;
+    };
+    m_first = button(QStringLiteral("|<"), QStringLiteral("first"));
+    m_prev = button(QStringLiteral("<"), QStringLiteral("previous"));
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setFrameShape(QFrame::Panel);
+    m_caption->setFrameShadow(QFrame::Sunken);
+    row->addWidget(m_caption, 1);
+    m_next = button(QStringLiteral(">"), QStringLiteral("next"));
+    m_last = button(QStringLiteral(">|"), QStringLiteral("last"));
+    connect(m_first, &QToolButton::clicked, this, [this] { moveFirst(); });
+    connect(m_prev, &QToolButton::clicked, this, [this] { movePrevious(); });
+    connect(m_next, &QToolButton::clicked, this, [this] { moveNext(); });
+    connect(m_last, &QToolButton::clicked, this, [this] { moveLast(); });
+}
+
+DataControl::~DataControl() = default;
+
+void DataControl::refresh()
+{
+    m_rs = m_ctx.db().openRecordset(m_source, dbOpenDynaset);
+    loadBound();
+    emit reposition();
+}
+
+void DataControl::bind(QLineEdit *edit, const QString &column)
+{
+    m_bindings.append({edit, column, QVariant()});
+}
+
+void DataControl::bind(QCheckBox *box, const QString &column)
+{
+    m_bindings.append({box, column, QVariant()});
+}
+
+bool DataControl::hasCurrent() const
+{
+    return m_rs && m_rs->absolutePosition() >= 0;
+}
+
+QString DataControl::displayText(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double: case QMetaType::Float:
+        return Regional::regionalNumber(value.toDouble());
+    case QMetaType::QDate:
+        return Regional::formatDate(value.toDate());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+QVariant DataControl::storedValue(const QString &column, const QString &text)
+{
+    const auto kind = schema::kindOf(column);
+    if (kind == schema::ColumnKind::Text)
+        return text;
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (kind == schema::ColumnKind::Date) {
+        if (auto d = Regional::parseDate(text)) return *d;
+        throw DbError(QStringLiteral("Error de conversion de tipo de datos: %1").arg(text));
+    }
+    if (auto v = Regional::valueReading(text)) return *v;
+    throw DbError(QStringLiteral("Error de conversion de tipo de datos: %1").arg(text));
+}
+
+void DataControl::loadBound()
+{
+    const bool has = hasCurrent();
+    for (Binding &b : m_bindings) {
+        if (!b.widget) continue;
+        const QVariant v = has ? m_rs->field(b.column) : QVariant();
+        b.shown = v;
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
+            const QSignalBlocker block(e);
+            e->setText(displayText(v));
+            e->setModified(false);
+        } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
+            const QSignalBlocker block(c);
+            c->setChecked(!v.isNull() && Regional::toNumber(v) != 0);
+        }
+    }
+    updateCaption();
+}
+
+bool DataControl::isDirty() const
+{
+    if (!hasCurrent()) return false;
+    for (const Binding &b : m_bindings) {
+        if (!b.widget) continue;
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
+            if (e->text() != displayText(b.shown)) return true;
+        } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
+            if (c->isChecked() != (!b.shown.isNull() && Regional::toNumber(b.shown) != 0)) return true;
+        }
+    }
+    return false;
+}
+
+void DataControl::saveBound()
+{
+    if (!isDirty()) return;
+    m_rs->edit();
+    try {
+        for (const Binding &b : m_bindings) {
+            if (!b.widget) continue;
+            if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
+                if (e->text() != displayText(b.shown))
+                    m_rs->setField(b.column, storedValue(b.column, e->text()));
+            } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
+                const bool was = !b.shown.isNull() && Regional::toNumber(b.shown) != 0;
+                if (c->isChecked() != was) m_rs->setField(b.column, c->isChecked());
+            }
+        }
+        m_rs->update();
+    } catch (const DbError &) {
+        m_rs->cancelUpdate();
+        throw;
+    }
+    // What is stored is what the controls now show.
+    for (Binding &b : m_bindings)
+        if (b.widget) b.shown = m_rs->field(b.column);
+}
+
+bool DataControl::move(const std::function<void()> &step)
+{
+    if (!m_rs) return false;
+    try {
+        saveBound();
+    } catch (const DbError &e) {
+        emit error(e.text());
+        return false;
+    }
+    try {
+        step();
+    } catch (const DbError &e) {
+        emit error(e.text());
+    }
+    loadBound();
+    emit reposition();
+    return true;
+}
+
+bool DataControl::moveFirst() { return move([this] { if (m_rs->recordCount() > 0) m_rs->moveFirst(); }); }
+bool DataControl::moveLast() { return move([this] { if (m_rs->recordCount() > 0) m_rs->moveLast(); }); }
+
+bool DataControl::moveNext()
+{
+    return move([this] {
+        if (m_rs->eof()) return;
+        m_rs->moveNext();
+        if (m_rs->eof() && m_rs->recordCount() > 0) m_rs->moveLast();  // stays on the last row
+    });
+}
+
+bool DataControl::movePrevious()
+{
+    return move([this] {
+        if (m_rs->bof()) return;
+        m_rs->movePrevious();
+        if (m_rs->bof() && m_rs->recordCount() > 0) m_rs->moveFirst();
+    });
+}
+
+bool DataControl::moveTo(const QVariant &bookmark)
+{
+    return move([this, bookmark] { m_rs->setBookmark(bookmark); });
+}
+
+void DataControl::updateCaption()
+{
+    const int pos = m_rs ? m_rs->absolutePosition() : -1;
+    m_caption->setText(QStringLiteral("Record: ") + (pos >= 0 ? QString::number(pos + 1) : QString()));
+}
+
+} // namespace mercalo::uikit

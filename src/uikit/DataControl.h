@@ -1,0 +1,79 @@
+#pragma once
+// The bound record browser: a result set over a table or a select statement, text boxes and
+// check boxes bound to its columns, first/previous/next/last moves that write edited fields
+// back before moving, a caption "Record: n" and Refresh, which runs the record source again.
+#include "store/Context.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace mercalo::uikit {
+
+class DataControl : public QWidget {
+    Q_OBJECT
+public:
+    DataControl(Context &ctx, const QString &name, QWidget *parent = nullptr);
+    ~DataControl() override;
+
+    // The record source: a table name or a select statement in the program's dialect.
+    void setRecordSource(const QString &source) { m_source = source; }
+    QString recordSource() const { return m_source; }
+    // Runs the record source again and shows its first row. Throws DbError.
+    void refresh();
+
+    void bind(QLineEdit *edit, const QString &column);
+    void bind(QCheckBox *box, const QString &column);
+
+    Recordset *recordset() const { return m_rs.get(); }
+    bool hasCurrent() const;
+
+    // Moves write edited bound fields back first (an error there keeps the position).
+    bool moveFirst();
+    bool movePrevious();
+    bool moveNext();
+    bool moveLast();
+    bool moveTo(const QVariant &bookmark);
+
+    // Writes the bound fields that differ from the row into it. Throws DbError.
+    void saveBound();
+    // Shows the current row in the bound controls.
+    void loadBound();
+    // True when a bound control differs from the row it shows.
+    bool isDirty() const;
+
+    // The text a column value shows in a text box: the shop's decimal comma, day-first dates.
+    static QString displayText(const QVariant &value);
+    // A text box's text as the column's value (empty -> Null). Throws DbError when a number
+    // column gets a text that is not a number.
+    static QVariant storedValue(const QString &column, const QString &text);
+
+signals:
+    // After every change of row (or Refresh).
+    void reposition();
+    // A database error of a move or a save, with the engine's text.
+    void error(const QString &text);
+
+private:
+    bool move(const std::function<void()> &step);
+    void updateCaption();
+
+    struct Binding {
+        QPointer<QWidget> widget;
+        QString column;
+        QVariant shown;   // what was loaded, to see what the user changed
+    };
+    Context &m_ctx;
+    QString m_source;
+    std::unique_ptr<Recordset> m_rs;
+    QList<Binding> m_bindings;
+    QLabel *m_caption;
+    QToolButton *m_first, *m_prev, *m_next, *m_last;
+};
+
+} // namespace mercalo::uikit
