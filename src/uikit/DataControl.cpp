@@ -114,8 +114,32 @@ void DataControl::loadBound()
     updateCaption();
 }
 
+void DataControl::addNew()
+{
+    if (!m_rs) return;
+    m_rs->addNew();
+    for (Binding &b : m_bindings) {
+        if (!b.widget) continue;
+        b.shown = QVariant();
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
+            const QSignalBlocker block(e);
+            e->clear();
+            e->setModified(false);
+        } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
+            const QSignalBlocker block(c);
+            c->setChecked(false);
+        }
+    }
+}
+
+bool DataControl::isAdding() const
+{
+    return m_rs && m_rs->editMode() == Recordset::EditAdd;
+}
+
 bool DataControl::isDirty() const
 {
+    if (isAdding()) return true;
     if (!hasCurrent()) return false;
     for (const Binding &b : m_bindings) {
         if (!b.widget) continue;
@@ -131,31 +155,42 @@ bool DataControl::isDirty() const
 void DataControl::saveBound()
 {
     if (!isDirty()) return;
-    m_rs->edit();
+    const bool adding = isAdding();
+    if (adding)
+        m_rs->addNew();   // starts the new row's values afresh
+    else
+        m_rs->edit();
     try {
         for (const Binding &b : m_bindings) {
             if (!b.widget) continue;
             if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
-                if (e->text() != displayText(b.shown))
+                if (adding ? !e->text().isEmpty() : e->text() != displayText(b.shown))
                     m_rs->setField(b.column, storedValue(b.column, e->text()));
             } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
                 const bool was = !b.shown.isNull() && Regional::toNumber(b.shown) != 0;
-                if (c->isChecked() != was) m_rs->setField(b.column, c->isChecked());
+                if (adding || c->isChecked() != was) m_rs->setField(b.column, c->isChecked());
             }
         }
         m_rs->update();
     } catch (const DbError &) {
-        m_rs->cancelUpdate();
+        // A new row stays new, so that the user can correct it and save again.
+        if (adding) m_rs->addNew(); else m_rs->cancelUpdate();
         throw;
+    }
+    // The appended row becomes the current one: what the controls show is that row.
+    if (adding) {
+        m_rs->setBookmark(m_rs->lastModified());
+        updateCaption();
     }
     // What is stored is what the controls now show.
     for (Binding &b : m_bindings)
         if (b.widget) b.shown = m_rs->field(b.column);
 }
 
-bool DataControl::move(const std::function<void()> &step)
+bool DataControl::move(int action, const std::function<void()> &step)
 {
     if (!m_rs) return false;
+    emit validate(action);
     try {
         saveBound();
     } catch (const DbError &e) {
@@ -172,12 +207,12 @@ bool DataControl::move(const std::function<void()> &step)
     return true;
 }
 
-bool DataControl::moveFirst() { return move([this] { if (m_rs->recordCount() > 0) m_rs->moveFirst(); }); }
-bool DataControl::moveLast() { return move([this] { if (m_rs->recordCount() > 0) m_rs->moveLast(); }); }
+bool DataControl::moveFirst() { return move(MoveFirst, [this] { if (m_rs->recordCount() > 0) m_rs->moveFirst(); }); }
+bool DataControl::moveLast() { return move(MoveLast, [this] { if (m_rs->recordCount() > 0) m_rs->moveLast(); }); }
 
 bool DataControl::moveNext()
 {
-    return move([this] {
+    return move(MoveNext, [this] {
         if (m_rs->eof()) return;
         m_rs->moveNext();
         if (m_rs->eof() && m_rs->recordCount() > 0) m_rs->moveLast();  // stays on the last row
@@ -186,7 +221,7 @@ bool DataControl::moveNext()
 
 bool DataControl::movePrevious()
 {
-    return move([this] {
+    return move(MovePrevious, [this] {
         if (m_rs->bof()) return;
         m_rs->movePrevious();
         if (m_rs->bof() && m_rs->recordCount() > 0) m_rs->moveFirst();
@@ -195,7 +230,7 @@ bool DataControl::movePrevious()
 
 bool DataControl::moveTo(const QVariant &bookmark)
 {
-    return move([this, bookmark] { m_rs->setBookmark(bookmark); });
+    return move(Bookmark, [this, bookmark] { m_rs->setBookmark(bookmark); });
 }
 
 void DataControl::updateCaption()

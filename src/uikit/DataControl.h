@@ -18,6 +18,11 @@ namespace mercalo::uikit {
 class DataControl : public QWidget {
     Q_OBJECT
 public:
+    // The actions a window may validate before they happen (the numbering of the classic
+    // data control's actions).
+    enum Action { MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast = 4, AddNew = 5, Update = 6,
+                  Delete = 7, Find = 8, Bookmark = 9, Close = 10, Unload = 11 };
+
     DataControl(Context &ctx, const QString &name, QWidget *parent = nullptr);
     ~DataControl() override;
 
@@ -40,7 +45,13 @@ public:
     bool moveLast();
     bool moveTo(const QVariant &bookmark);
 
-    // Writes the bound fields that differ from the row into it. Throws DbError.
+    // Begins a new row: the bound controls are emptied; the next save or move appends the
+    // row and makes it current.
+    void addNew();
+    bool isAdding() const;
+
+    // Writes the bound fields that differ from the row into it (every filled one for a new
+    // row). Throws DbError.
     void saveBound();
     // Shows the current row in the bound controls.
     void loadBound();
@@ -54,13 +65,15 @@ public:
     static QVariant storedValue(const QString &column, const QString &text);
 
 signals:
+    // Before a move (MoveFirst..MoveLast, Bookmark) is carried out.
+    void validate(int action);
     // After every change of row (or Refresh).
     void reposition();
     // A database error of a move or a save, with the engine's text.
     void error(const QString &text);
 
 private:
-    bool move(const std::function<void()> &step);
+    bool move(int action, const std::function<void()> &step);
     void updateCaption();
 
     struct Binding {
