@@ -59,8 +59,11 @@ QVariant convertWrite(const QString &column, const QVariant &v)
             return s; // the engine keeps what it cannot read as a number
         }
         return v;
-    case schema::ColumnKind::Text:
-        return v.toString();
+    case schema::ColumnKind::Text: {
+        // An empty text stays an empty text (a null QString would be bound as Null).
+        const QString s = v.toString();
+        return s.isNull() ? QString(QLatin1String("")) : s;
+    }
     }
     return v;
 }

@@ -1,0 +1,118 @@
+// Creating, opening and refusing database files; errors; outside text in statements.
+#include "store/Database.h"
+#include "store/Dialect.h"
+#include "support/TestShop.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mercalo;
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void createdDatabaseReadsBackInSqlite3()
+    {
+        const QString bin = qEnvironmentVariable("MERCALO_BIN");
+        QVERIFY2(!bin.isEmpty(), "MERCALO_BIN not set");
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(bin, {QStringLiteral("--create-database"), dir.path()});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+
+        QProcess q;
+        q.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("solvara.mdb")),
+                                            QStringLiteral("select cod_gen, ser1, ser2, tipo_cassa, sottoscrta, usa_euro, reg_euro, cambio_euro, data_euro from generale")});
+        QVERIFY(q.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(q.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("1|-1|-1|RK40|0.0|1|0|166.39|2002-01-01"));
+
+        QProcess t;
+        t.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("solvara.mdb")),
+                                            QStringLiteral("select count(*) from sqlite_master where type='table'")});
+        QVERIFY(t.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("11"));
+
+        // A second creation refuses to overwrite and fails.
+        QProcess again;
+        again.start(bin, {QStringLiteral("--create-database"), dir.path()});
+        QVERIFY(again.waitForFinished(20000));
+        QVERIFY(again.exitCode() != 0);
+        QVERIFY(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("no se sobrescribe")));
+    }
+
+    void foreignFilesAreRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("old access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, 'x');
+        QTest::newRow("text file") << QByteArray("nome;prezzo\nPAN;100\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void foreignFilesAreRefusedAndLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("solvara.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, Database::open(path));
+        QFile r(path);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), content);
+    }
+
+    void sqliteFileNotOursIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.db"));
+        QProcess q;
+        q.start(QStringLiteral("sqlite3"), {path, QStringLiteral("create table t(x)")});
+        QVERIFY(q.waitForFinished(20000));
+        try {
+            Database::open(path);
+            QFAIL("opened a database that is not ours");
+        } catch (const DbError &e) {
+            QVERIFY(e.text().contains(QStringLiteral("no es una base de datos de Mercalo")));
+        }
+    }
+
+    void refusedStatementCarriesTheEngineText()
+    {
+        test::TestShop shop;
+        try {
+            shop.exec(QStringLiteral("insert into no_such_table (x) values (1)"));
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("no such table")), qPrintable(e.text()));
+        }
+    }
+
+    void apostropheRoundTrip()
+    {
+        test::TestShop shop;
+        const QString name = QStringLiteral("D'ANGELO");
+        shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (1, ") + dialect::quoted(name) + QLatin1Char(')'));
+        QCOMPARE(shop.value(QStringLiteral("select nome from clienti where nome=") + dialect::quoted(name)).toString(), name);
+        // A hostile text stays a text.
+        const QString hostile = QStringLiteral("X'); delete from clienti; --");
+        shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (2, ") + dialect::quoted(hostile) + QLatin1Char(')'));
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 2);
+        QCOMPARE(shop.value(QStringLiteral("select nome from clienti where cod_cli=2")).toString(), hostile);
+    }
+
+    void transactionRollsBackEverything()
+    {
+        test::TestShop shop;
+        shop.db().beginTransaction();
+        shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (1, 'A')"));
+        shop.db().rollback();
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,115 @@
+// The shared helpers: Null defaults, next numbers, date texts, separators, VAT.
+#include "store/Solvara.h"
+#include "support/TestShop.h"
+
+#include <QtTest>
+
+using namespace mercalo;
+
+class TstSolvara : public QObject {
+    Q_OBJECT
+private slots:
+    void nullDefault_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("null kind 1") << QVariant() << 1 << QVariant(0);
+        QTest::newRow("empty kind 2") << QVariant(QString()) << 2 << QVariant(QStringLiteral(" "));
+        QTest::newRow("text kind 2") << QVariant(QStringLiteral("X")) << 2 << QVariant(QStringLiteral("X"));
+        QTest::newRow("null kind 0") << QVariant() << 0 << QVariant(QString());
+        QTest::newRow("null kind 3") << QVariant() << 3 << QVariant(QStringLiteral("01/01/1980"));
+        QTest::newRow("null kind 4") << QVariant() << 4 << QVariant(QStringLiteral("00.00.00"));
+        QTest::newRow("zero stays") << QVariant(0.0) << 2 << QVariant(0.0);
+    }
+    void nullDefault()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        QFETCH(QVariant, expected);
+        QCOMPARE(Null_a_default(value, kind), expected);
+    }
+
+    void nextCode()
+    {
+        test::TestShop shop;
+        QCOMPARE(Prossimo_codice(shop.db(), QStringLiteral("clienti"), QStringLiteral("cod_cli")), 1);
+        shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (41, 'X')"));
+        QCOMPARE(Prossimo_codice(shop.db(), QStringLiteral("clienti"), QStringLiteral("cod_cli")), 42);
+        QCOMPARE(Prossimo_codice(shop.db(), QStringLiteral("no_such_table"), QStringLiteral("x")), 1);
+    }
+
+    void nextOfTheDayPerRegister()
+    {
+        test::TestShop shop(QDate(2026, 12, 13));
+        shop.exec(QStringLiteral("insert into scontrino (id_sco, cod_sco, data, flag_reg) values (1, 4, datevalue('13/12/2026'), 'A')"));
+        shop.exec(QStringLiteral("insert into scontrino (id_sco, cod_sco, data, flag_reg) values (2, 9, datevalue('12/12/2026'), 'B')"));
+        auto next = [&](const char *reg) {
+            return Prossimo_del_giorno(shop.db(), shop.clock.today(), QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
+                                       QStringLiteral("data"), QStringLiteral(" and flag_reg='%1'").arg(QLatin1String(reg)));
+        };
+        QCOMPARE(next("A"), 5);
+        QCOMPARE(next("B"), 1);   // B sold only yesterday
+    }
+
+    void nextOfTheYearRestarts()
+    {
+        test::TestShop shop(QDate(2027, 1, 2));
+        shop.exec(QStringLiteral("insert into new_fattura (cod_fat, data_fat) values (250, #12/31/26#)"));
+        QCOMPARE(Prossimo_dell_anno(shop.db(), shop.clock.today(), QStringLiteral("new_fattura"), QStringLiteral("cod_fat"),
+                                    QStringLiteral("data_fat")), 1);
+        shop.clock.set(QDate(2026, 12, 31));
+        QCOMPARE(Prossimo_dell_anno(shop.db(), shop.clock.today(), QStringLiteral("new_fattura"), QStringLiteral("cod_fat"),
+                                    QStringLiteral("data_fat")), 251);
+    }
+
+    void dateTexts()
+    {
+        QCOMPARE(Data_sql(QStringLiteral("05/03/2001")), QStringLiteral("03/05/01"));
+        QCOMPARE(Data_crystal(QStringLiteral("05/03/2001")), QStringLiteral("2001,03,05"));
+        QCOMPARE(Data_crystal(QStringLiteral("5/3/2001")), QStringLiteral("2001,03,05"));
+        QVERIFY(Data_valida(QStringLiteral("29/02/2024")));
+        QVERIFY(!Data_valida(QStringLiteral("29/02/2026")));
+        QVERIFY(!Data_valida(QStringLiteral("abc")));
+    }
+
+    void separatorsAndVat()
+    {
+        QString a = QStringLiteral("1.234.567");
+        QCOMPARE(Cambia_separatore(a, 1), QStringLiteral("1,234,567"));
+        QCOMPARE(a, QStringLiteral("1,234,567"));   // the caller's text changes too
+        QString b = QStringLiteral("166,39");
+        QCOMPARE(Cambia_separatore(b, 0), QStringLiteral("166.39"));
+        QCOMPARE(Scorporo_iva(122, 22), 100.0);
+        QCOMPARE(Non_negativo(-150), 0);
+        QCOMPARE(Non_negativo(7), 7);
+    }
+
+    void deletionQuestion()
+    {
+        test::RecordingMessages m;
+        m.answers.enqueue(Messages::AnswerYes);
+        QVERIFY(Conferma_eliminazione(m, QStringLiteral("ROSSI")));
+        QCOMPARE(m.shown.last().text, QStringLiteral("Es cierto de eliminar el record ROSSI?"));
+        QCOMPARE(m.shown.last().buttons, Messages::YesNo);
+        QVERIFY(!Conferma_eliminazione(m, QStringLiteral("ROSSI")));
+    }
+
+    void stockLoadRow()
+    {
+        test::TestShop shop(QDate(2026, 12, 13));
+        Scrivi_acquisto(shop.db(), shop.clock.today(), 7, -3, -3480, -20.91);
+        auto rs = shop.db().openRecordset(QStringLiteral("select * from acquisti"), dbOpenSnapshot);
+        QCOMPARE(rs->recordCount(), 1);
+        QCOMPARE(rs->field("cod_art").toInt(), 7);
+        QCOMPARE(rs->field("quanti").toDouble(), -3.0);
+        QCOMPARE(rs->field("prezzo_e").toDouble(), -20.91);
+        QCOMPARE(rs->field("data").toDate(), QDate(2026, 12, 13));
+        // Kept as an ISO date, so day sums find it.
+        QCOMPARE(shop.value(QStringLiteral("select data from acquisti")).toString(), QStringLiteral("2026-12-13"));
+        QCOMPARE(shop.value(QStringLiteral("select sum(prezzo) from acquisti where data=datevalue('13/12/2026')")).toDouble(), -3480.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSolvara)
+#include "tst_solvara.moc"
