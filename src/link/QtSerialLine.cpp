@@ -1,0 +1,88 @@
+#include "link/QtSerialLine.h"
+
+namespace mercalo::link {
+
+QtSerialLine::QtSerialLine()
+{
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLine::onError);
+}
+
+QtSerialLine::~QtSerialLine()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+std::unique_ptr<QtSerialLine> QtSerialLine::open(const QString &device, QString *error)
+{
+    std::unique_ptr<QtSerialLine> line(new QtSerialLine);
+    QSerialPort &p = line->m_port;
+    p.setPortName(device);
+    p.setBaudRate(QSerialPort::Baud9600);
+    p.setDataBits(QSerialPort::Data8);
+    p.setParity(QSerialPort::NoParity);
+    p.setStopBits(QSerialPort::OneStop);
+    p.setFlowControl(QSerialPort::NoFlowControl);
+    // Larger than anything a register sends between two ticks.
+    p.setReadBufferSize(0);
+    if (!p.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = p.errorString();
+        return nullptr;
+    }
+    // A failure to set a line option (DTR/RTS on a pseudo-terminal has none) is no reason to
+    // refuse the port: the register only needs the data lines.
+    p.clearError();
+    return line;
+}
+
+void QtSerialLine::onError(QSerialPort::SerialPortError error)
+{
+    // Once the far end is gone QSerialPort reports ReadError again and again: close the
+    // line instead of spinning on it.
+    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
+        if (m_port.isOpen()) {
+            m_port.close();
+            emit closed();
+        }
+    }
+}
+
+QByteArray QtSerialLine::readAll()
+{
+    if (!m_port.isOpen())
+        return QByteArray();
+    return m_port.readAll();
+}
+
+void QtSerialLine::write(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.write(bytes);
+    // Hand the bytes to the driver now rather than at the next turn of the event loop.
+    m_port.flush();
+}
+
+void QtSerialLine::clearInput()
+{
+    if (!m_port.isOpen())
+        return;
+    if (!m_port.clear(QSerialPort::Input))
+        m_port.readAll();
+}
+
+bool QtSerialLine::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+void QtSerialLine::close()
+{
+    if (m_port.isOpen()) {
+        m_port.close();
+        emit closed();
+    }
+}
+
+} // namespace mercalo::link

@@ -1,0 +1,466 @@
+#include "link/RegisterLink.h"
+
+#include "link/Frames.h"
+#include "store/DbError.h"
+#include "store/Dialect.h"
+#include "store/Regional.h"
+#include "store/Solvara.h"
+
+#include <cmath>
+#include <exception>
+
+namespace mercalo::link {
+
+namespace {
+
+const QString notAvailable = QStringLiteral("<NON DISPONIBILE");
+
+// The register's own trimming: blanks only.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' ')) ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
+
+QString padRight(const QString &s, int width)
+{
+    return s.size() >= width ? s.left(width) : s + QString(width - s.size(), QLatin1Char(' '));
+}
+
+QString number(double v) { return Regional::numberText(v); }
+
+} // namespace
+
+struct RegisterLink::Article {
+    double codArt = 0;
+    QString nome;
+    QString descrizione;
+    int aliquota = 0;
+    double sconto = 0;
+    bool offerta = false;
+    double pv = 0, pvi = 0, pve = 0, pvie = 0;   // prezzo_vendita, _iva, _e, _iva_e
+};
+
+struct RegisterLink::Prices {
+    double n = 0;   // net unit price, recorded as prezzo
+    double g = 0;   // VAT-inclusive unit price shown on the register
+    double e = 0;   // euro net unit price, recorded as prezzo_e
+    double d = 0;   // discount recorded with the line
+    QString mark;   // " 3X2" or empty
+};
+
+QString likeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
+            out += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString rk40PriceField(double price)
+{
+    constexpr int width = 10;
+    QString s = number(price);
+    // An offer average such as two thirds of a price has more decimals than the field holds:
+    // round decimals away, never whole digits.
+    for (int decimals = 9; s.size() > width && decimals >= 0; --decimals)
+        s = number(Regional::roundHalfAway(price, decimals));
+    if (s.size() > width && s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    if (s.size() > width)
+        return QString();
+    return QString(width - s.size(), QLatin1Char(' ')) + s;
+}
+
+RegisterLink::RegisterLink(Context &ctx) : m_ctx(ctx) {}
+
+void RegisterLink::setLine(Cassa cassa, SerialLine *line)
+{
+    state(cassa).line = line;
+}
+
+int RegisterLink::nextTicketOfToday(Cassa cassa)
+{
+    return Prossimo_del_giorno(m_ctx.db(), m_ctx.today(), QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
+                               QStringLiteral("data"), QStringLiteral(" and flag_reg='") + letter(cassa) + QLatin1Char('\''));
+}
+
+void RegisterLink::Avvio_rk40()
+{
+    m_a.risposta = QStringLiteral("*P");
+    m_b.risposta = QStringLiteral("*P");
+}
+
+void RegisterLink::Avvio_rk80()
+{
+    for (Cassa c : {Cassa::A, Cassa::B}) {
+        State &s = state(c);
+        s.sigla = 0;
+        s.siglaPrec = 0;
+        ticket(c) = nextTicketOfToday(c);
+        s.risposta = QStringLiteral("0;<OPEN;$N. ") + letter(c) + number(ticket(c));
+    }
+}
+
+void RegisterLink::tick(Cassa cassa)
+{
+    // A tick must never take the program down: whatever slips through is dropped with it.
+    try {
+        if (m_ctx.Cassa_rk40)
+            Dialogo_rk40(cassa);
+        else
+            Dialogo_rk80(cassa);
+    } catch (const std::exception &) {
+    }
+}
+
+void RegisterLink::Dialogo_rk40(Cassa cassa)
+{
+    State &s = state(cassa);
+    if (!s.line || !s.line->isOpen())
+        return;
+    const QByteArray in = s.line->readAll();
+    if (in.size() <= 3)
+        return;
+    s.sigla = static_cast<quint8>(in[2]);
+    if (in.size() > 18) {
+        if (in[13] == 'I') {
+            const QString barcode = fromLine(in.mid(14, 15));
+            double quantity = Regional::leadingReading(fromLine(in.mid(29, 7))) / 1000.0;
+            if (!std::isfinite(quantity))
+                quantity = 0;
+            s.risposta = Articolo_rk40(cassa, barcode, quantity);
+        } else if (in[13] == 'S' && in[17] == 'C' && in[18] == 'T') {
+            Chiusura_scontrino(cassa, true);
+        }
+    }
+    s.line->write(rk40::frame(static_cast<char>(s.sigla), toLine(s.risposta)));
+    s.line->clearInput();
+    s.risposta = QStringLiteral("*P");
+}
+
+void RegisterLink::deliveryCheck(State &s)
+{
+    // The register moved on to a newer tag (or wrapped round): what was staged has arrived.
+    if (s.siglaPrec < s.sigla || int(s.sigla) - int(s.siglaPrec) < -10)
+        s.risposta = QStringLiteral("0");
+}
+
+void RegisterLink::Dialogo_rk80(Cassa cassa)
+{
+    State &s = state(cassa);
+    if (!s.line || !s.line->isOpen())
+        return;
+    const QByteArray in = s.line->readAll();
+    if (in.size() <= 3)
+        return;
+    s.sigla = static_cast<quint8>(in[2]);
+    const QByteArray p = rk80::payload(in);
+    const bool poll = in.size() <= 4 || (p.size() > 0 && p[0] == 'A') || (p.size() > 1 && p[1] == 'A');
+    if (!poll) {
+        if (p.contains("B01"))
+            s.risposta = item80(cassa, p);
+        if (p.contains("B90")) {
+            s.risposta = QStringLiteral("XXXX:XX");
+            s.line->write(rk80::frame(static_cast<char>(s.sigla), QByteArray()));
+            s.line->clearInput();
+            deliveryCheck(s);
+        }
+        if (p.contains("B17"))
+            Chiusura_scontrino(cassa, false);
+        if (p.contains("B10"))
+            s.risposta = QStringLiteral("0");
+    } else {
+        s.line->write(rk80::frame(static_cast<char>(s.sigla), toLine(s.risposta)));
+        s.line->clearInput();
+        deliveryCheck(s);
+    }
+    s.siglaPrec = s.sigla;
+}
+
+QString RegisterLink::item80(Cassa cassa, const QByteArray &p)
+{
+    const QString refused = QStringLiteral("0;") + notAvailable + QStringLiteral(";>PREMERE C;*3;");
+    // Barcode between the first and the second ':', then one or two quantity digits. A
+    // request without them cannot be sold: the cashier is asked to clear and scan again.
+    const qsizetype first = p.indexOf(':');
+    const qsizetype second = first < 0 ? -1 : p.indexOf(':', first + 1);
+    if (second < 0)
+        return refused;
+    const char q1 = second + 1 < p.size() ? p[second + 1] : '\0';
+    const bool hasQ2 = second + 2 < p.size();
+    const char q2 = hasQ2 ? p[second + 2] : '\0';
+    if (!isDigitByte(q1))
+        return refused;
+    const QString barcode = fromLine(p.mid(first + 1, second - first - 1));
+    QByteArray qty(1, q1);
+    if (hasQ2)
+        qty.append(q2);
+    const double quantity = Regional::leadingReading(fromLine(qty));
+    const QString part = Articolo_rk80(cassa, barcode, quantity);
+    if (part == notAvailable)
+        return refused;
+    QString keys = number(q1 - '0' + 48) + QLatin1Char(':');
+    keys += isDigitByte(q2) ? number(q2 - '0' + 48) + QLatin1Char(':') : QStringLiteral(" ");
+    return QStringLiteral("0;#S3:") + keys + QStringLiteral("42") + part;
+}
+
+bool RegisterLink::findArticle(const QString &openPattern, const QString &findPattern, Article &out)
+{
+    try {
+        auto rs = m_ctx.db().openRecordset(QStringLiteral("select * from magazzino where codbar like ")
+                                               + dialect::quoted(openPattern),
+                                           dbOpenSnapshot);
+        rs->findFirst(QStringLiteral("codbar like ") + dialect::quoted(findPattern));
+        if (rs->noMatch())
+            return false;
+        auto num = [&](const char *name) { return Regional::toNumber(rs->field(QLatin1String(name))); };
+        auto text = [&](const char *name) { return Null_a_default(rs->field(QLatin1String(name)), 0).toString(); };
+        out.codArt = num("cod_art");
+        out.nome = text("nome");
+        out.descrizione = text("descrizione");
+        const double aliquota = num("aliquota");
+        out.aliquota = std::isfinite(aliquota) && std::fabs(aliquota) < 1e6 ? int(aliquota) : 0;
+        out.sconto = num("sconto");
+        const QVariant offerta = rs->field(QStringLiteral("offerta"));
+        out.offerta = !offerta.isNull() && Regional::toNumber(offerta) != 0;
+        out.pv = num("prezzo_vendita");
+        out.pvi = num("prezzo_vendita_iva");
+        out.pve = num("prezzo_vendita_e");
+        out.pvie = num("prezzo_vendita_iva_e");
+        return true;
+    } catch (const DbError &) {
+        // The article cannot be read: answered as not found, nothing recorded.
+        return false;
+    }
+}
+
+RegisterLink::Prices RegisterLink::prices(const Article &a, double quantity) const
+{
+    Prices p;
+    p.d = a.sconto > 0 ? a.sconto : 0;
+    // Every third whole piece is free; the quantity is rounded half to even first.
+    const double w = Regional::roundHalfEven(quantity);
+    auto threeForTwo = [w](double price) { return std::trunc(w / 3) * 2 * price + std::fmod(w, 3) * price; };
+    auto less = [&p](double price) { return p.d > 0 ? price - price * p.d / 100 : price; };
+    const bool offer = quantity > 2 && a.offerta;
+    if (m_ctx.Usa_euro) {
+        if (offer) {
+            p.n = threeForTwo(a.pve) / quantity;
+            p.g = threeForTwo(a.pvie) / quantity;
+            p.mark = QStringLiteral(" 3X2");
+        } else {
+            p.n = a.pve;
+            p.g = less(a.pvie);
+        }
+        p.e = p.n;
+    } else {
+        if (offer) {
+            p.n = threeForTwo(a.pv) / quantity + 1;   // one peseta more on the average
+            p.g = threeForTwo(a.pvi) / quantity;
+            p.e = threeForTwo(a.pve) / quantity;
+            p.mark = QStringLiteral(" 3X2");
+        } else {
+            p.n = a.pv;
+            p.g = less(a.pvi);
+            p.e = a.pve;
+            if (a.offerta)
+                p.mark = QStringLiteral(" 3X2");
+        }
+    }
+    return p;
+}
+
+QVariant RegisterLink::vatRate(int aliquota)
+{
+    // A rate missing from the start-up snapshot is recorded as unknown (Null), never as the
+    // rate of whatever row the snapshot happened to stand on.
+    Recordset *rates = m_ctx.Elenco_aliquote.get();
+    if (!rates || !rates->isOpen())
+        return QVariant();
+    try {
+        rates->findFirst(QStringLiteral("cod_aliquota=") + number(aliquota));
+        if (rates->noMatch())
+            return QVariant();
+        return rates->field(QStringLiteral("iva"));
+    } catch (const DbError &) {
+        return QVariant();
+    }
+}
+
+void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva)
+{
+    // One statement: the line is written whole or not at all. A failure is skipped; the
+    // register gets its answer all the same.
+    try {
+        const int id = Prossimo_codice(m_ctx.db(), QStringLiteral("scontrino"), QStringLiteral("id_sco"));
+        const QString descr = trimBlanks(a.nome) + QLatin1Char(' ') + trimBlanks(a.descrizione) + p.mark;
+        const QString ivaText = iva.isNull() ? QStringLiteral("null") : number(Regional::toNumber(iva));
+        const QString statement =
+            QStringLiteral("insert into scontrino (id_sco, cod_sco, descrizione, prezzo, iva, data, quanti, cod_art, "
+                           "sconto, prezzo_e, flag_reg, ptot, ptot_e) values (")
+            + number(id) + QLatin1Char(',') + number(ticket(cassa)) + QLatin1Char(',') + dialect::quoted(descr)
+            + QLatin1Char(',') + number(p.n) + QLatin1Char(',') + ivaText + QStringLiteral(",datevalue('")
+            + Regional::formatDate(m_ctx.today()) + QStringLiteral("'),") + Regional::plainDecimal(quantity)
+            + QLatin1Char(',') + number(a.codArt) + QLatin1Char(',') + number(p.d) + QLatin1Char(',') + number(p.e)
+            + QStringLiteral(",'") + letter(cassa) + QStringLiteral("',") + number(quantity * p.n) + QLatin1Char(',')
+            + number(quantity * p.e) + QLatin1Char(')');
+        m_ctx.db().execute(statement);
+    } catch (const DbError &) {
+    }
+}
+
+QString RegisterLink::Articolo_rk40(Cassa cassa, const QString &barcode, double quantity)
+{
+    const QString code = trimBlanks(barcode);
+    // No article has an empty barcode or one with a NUL in it; such a request would only
+    // read the whole article table.
+    if (code.isEmpty() || code.contains(QChar(0)))
+        return QString();
+    const QString lit = likeLiteral(code);
+    Article a;
+    if (!findArticle(lit + QLatin1Char('*'), lit, a))
+        return QString();
+    const QVariant iva = vatRate(a.aliquota);
+    const Prices p = prices(a, quantity);
+
+    const QString price = rk40PriceField(p.g);
+    if (price.isEmpty())
+        return QString();   // a price the register cannot show is not sold
+
+    QString descr;
+    if (m_ctx.Usa_euro || !m_ctx.Euro_in_cassa) {
+        descr = trimBlanks(a.nome.left(14)) + p.mark;
+    } else {
+        // "E." + the line's euro amount + a blank + as much of the name as fits in 18.
+        const double amount = quantity * a.pvie;
+        QString amountText = trimBlanks(number(amount));
+        for (int decimals = 9; 15 - p.mark.size() - amountText.size() < 0 && decimals >= 0; --decimals)
+            amountText = trimBlanks(number(Regional::roundHalfAway(amount, decimals)));
+        const qsizetype room = 15 - p.mark.size() - amountText.size();
+        descr = QStringLiteral("E.") + amountText + QLatin1Char(' ')
+                + (room > 0 ? trimBlanks(a.nome.left(room)) : QString()) + p.mark;
+    }
+    const QChar vat(static_cast<char16_t>(((65 + a.aliquota) % 256 + 256) % 256));
+    const QString reply = padRight(descr, 18) + price + vat + QStringLiteral("0000");
+    recordSaleLine(cassa, a, p, quantity, iva);
+    return reply;
+}
+
+QString RegisterLink::Articolo_rk80(Cassa cassa, const QString &barcode, double quantity)
+{
+    if (barcode.isEmpty() || barcode.contains(QChar(0)))
+        return notAvailable;
+    const QString lit = likeLiteral(barcode);
+    Article a;
+    // The register sends the barcode without its check digit.
+    if (!findArticle(lit + QLatin1Char('*'), lit + QLatin1Char('#'), a))
+        return notAvailable;
+    const QVariant iva = vatRate(a.aliquota);
+    const Prices p = prices(a, quantity);
+
+    QString part;
+    for (const QChar c : Regional::regionalNumber(p.g)) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        part += QLatin1Char(':') + number(digit ? c.unicode() - '0' + 48 : 48);
+    }
+    part += QLatin1Char(':') + number(64 + a.aliquota);
+    if (m_ctx.Usa_euro || !m_ctx.Euro_in_cassa)
+        part += QStringLiteral(";*3;$") + trimBlanks(a.nome) + p.mark + QStringLiteral(";#A");
+    else
+        part += QStringLiteral(";*3;$E.") + number(quantity * a.pvie) + QLatin1Char(' ') + trimBlanks(a.nome) + p.mark
+                + QStringLiteral(";#A");
+    recordSaleLine(cassa, a, p, quantity, iva);
+    return part;
+}
+
+void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
+{
+    State &s = state(cassa);
+    const QString flag = QStringLiteral("flag_reg='") + letter(cassa) + QLatin1Char('\'');
+    std::unique_ptr<Recordset> rs;
+    try {
+        rs = m_ctx.db().openRecordset(QStringLiteral("select * from scontrino where data= datevalue('")
+                                          + Regional::formatDate(m_ctx.today()) + QStringLiteral("') and cod_sco=")
+                                          + number(ticket(cassa)) + QStringLiteral(" and ") + flag,
+                                      dbOpenDynaset);
+    } catch (const DbError &) {
+        // The ticket cannot be read: nothing is taken off stock and the ticket keeps its
+        // number (renewing it now could hand out a number already used today).
+        if (!rk40)
+            s.risposta = QStringLiteral("0;$CASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
+        return;
+    }
+
+    // The two statements of one line; each failure is skipped on its own.
+    auto takeOffStock = [&]() {
+        QString quanti, codArt;
+        try {
+            quanti = Regional::plainDecimal(Regional::toNumber(Null_a_default(rs->field(QStringLiteral("quanti")), 1)));
+            codArt = number(Regional::toNumber(Null_a_default(rs->field(QStringLiteral("cod_art")), 1)));
+        } catch (const DbError &) {
+            return;
+        }
+        try {
+            m_ctx.db().execute(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti
+                               + QStringLiteral(" where cod_art=") + codArt);
+        } catch (const DbError &) {
+        }
+        try {
+            m_ctx.db().execute(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=")
+                               + codArt + QStringLiteral(" and previsto>0"));
+        } catch (const DbError &) {
+        }
+    };
+
+    if (rk40) {
+        bool found = false;
+        try {
+            rs->findFirst(flag);
+            found = !rs->noMatch();
+        } catch (const DbError &) {
+        }
+        if (found) {
+            // The next number is taken before the stock is touched.
+            ticket(cassa) = nextTicketOfToday(cassa);
+            const QString reply = QStringLiteral("*TSCASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
+            for (int pass = 0; pass <= 2000; ++pass)   // the register's short busy wait
+                s.risposta = reply;
+        }
+        while (found) {
+            takeOffStock();
+            try {
+                rs->findNext(flag);
+                found = !rs->noMatch();
+            } catch (const DbError &) {
+                found = false;
+            }
+        }
+        rs->close();
+        return;
+    }
+
+    try {
+        if (!rs->eof())
+            rs->moveFirst();
+        while (!rs->eof()) {
+            takeOffStock();
+            rs->moveNext();
+        }
+    } catch (const DbError &) {
+    }
+    rs->close();
+    ticket(cassa) = nextTicketOfToday(cassa);
+    s.risposta = QStringLiteral("0;$CASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
+}
+
+} // namespace mercalo::link

@@ -1,0 +1,80 @@
+#pragma once
+// The dialogue with the two cash registers: one tick reads what a register sent, answers it
+// in the register model's frame format, records sale lines and closes tickets.
+// Registers A and B each have their own state; nothing of it is shared between them.
+#include "link/SerialLine.h"
+#include "store/Context.h"
+
+#include <QChar>
+#include <QString>
+
+namespace mercalo::link {
+
+class RegisterLink {
+public:
+    explicit RegisterLink(Context &ctx);
+
+    void setLine(Cassa cassa, SerialLine *line);   // nullptr = no register
+    SerialLine *line(Cassa cassa) const { return state(cassa).line; }
+
+    // Start states: idle replies (RK40), or tags cleared and the OPEN reply staged (RK80).
+    void Avvio_rk40();
+    void Avvio_rk80();
+
+    // One tick of one register.
+    void Dialogo_rk40(Cassa cassa);
+    void Dialogo_rk80(Cassa cassa);
+    // The timer's tick: the model is read on every tick.
+    void tick(Cassa cassa);
+
+    // Item requests: the reply payload (RK40) or article part / "<NON DISPONIBILE" (RK80).
+    QString Articolo_rk40(Cassa cassa, const QString &barcode, double quantity);
+    QString Articolo_rk80(Cassa cassa, const QString &barcode, double quantity);
+    // Ticket close: renews the ticket number and stages the reply.
+    void Chiusura_scontrino(Cassa cassa, bool rk40);
+
+    // State, for the windows and the tests.
+    QString risposta(Cassa cassa) const { return state(cassa).risposta; }
+    QChar sigla(Cassa cassa) const { return QChar(state(cassa).sigla); }
+    QChar siglaPrec(Cassa cassa) const { return QChar(state(cassa).siglaPrec); }
+    void setRisposta(Cassa cassa, const QString &text) { state(cassa).risposta = text; }
+
+    static QString letter(Cassa cassa) { return cassa == Cassa::A ? QStringLiteral("A") : QStringLiteral("B"); }
+
+private:
+    struct State {
+        SerialLine *line = nullptr;
+        QString risposta = QStringLiteral("*P");   // Risposta_a / Risposta_b
+        quint8 sigla = 0;                           // Sigla_a / Sigla_b
+        quint8 siglaPrec = 0;                       // Sigla_prec_a / Sigla_prec_b
+    };
+
+    struct Article;
+    struct Prices;
+
+    State &state(Cassa cassa) { return cassa == Cassa::A ? m_a : m_b; }
+    const State &state(Cassa cassa) const { return cassa == Cassa::A ? m_a : m_b; }
+    double &ticket(Cassa cassa) { return cassa == Cassa::A ? m_ctx.Prossimo_ticket_a : m_ctx.Prossimo_ticket_b; }
+    int nextTicketOfToday(Cassa cassa);
+
+    bool findArticle(const QString &openPattern, const QString &findPattern, Article &out);
+    Prices prices(const Article &a, double quantity) const;
+    QVariant vatRate(int aliquota);
+    void recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva);
+    QString item80(Cassa cassa, const QByteArray &payload);
+    void deliveryCheck(State &s);
+
+    Context &m_ctx;
+    State m_a;
+    State m_b;
+};
+
+// A received text made to match itself only in a like pattern: the wildcard characters
+// '*', '?', '#' and '[' are wrapped in brackets ("12*4" -> "12[*]4").
+QString likeLiteral(const QString &text);
+
+// G in the number-text form, fitted into the RK40 price field of 10 characters by rounding
+// away decimals (never whole digits). Empty when even the whole number does not fit.
+QString rk40PriceField(double price);
+
+} // namespace mercalo::link
