@@ -432,6 +432,12 @@ void Recordset::deleteRecord()
     m_onDeleted = true;
 }
 
+void Recordset::refreshRow()
+{
+    if (!m_keyed || m_onDeleted || m_pos < 0 || m_pos >= size()) return;
+    m_cache.remove(m_rowids[m_pos]);
+}
+
 void Recordset::requery()
 {
     load();

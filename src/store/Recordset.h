@@ -63,6 +63,10 @@ public:
     QStringList fieldNames() const { return m_fields; }
     int fieldIndex(const QString &name) const;
 
+    // Forgets what was read of the current row, so that it is read again as it is now in the
+    // database (a row another result set changed). Does nothing without a current row.
+    void refreshRow();
+
     // Runs the source again; the position goes to the first row.
     void requery();
     void close();

@@ -114,6 +114,26 @@ void DataControl::loadBound()
     updateCaption();
 }
 
+namespace {
+
+// A text box differs from its column's value when its text does and, for a number, when the
+// value it reads as does too: "1.160,00" shown for 1160 is no change to write.
+bool textDiffers(const QString &column, const QString &text, const QVariant &shown)
+{
+    if (text == DataControl::displayText(shown)) return false;
+    const auto kind = schema::kindOf(column);
+    if ((kind == schema::ColumnKind::Number || kind == schema::ColumnKind::Integer) && !shown.isNull()
+        && !text.trimmed().isEmpty()) {
+        bool ok = false;
+        const double was = shown.toDouble(&ok);
+        const auto now = Regional::valueReading(text);
+        if (ok && now && *now == was) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void DataControl::addNew()
 {
     if (!m_rs) return;
@@ -144,7 +164,7 @@ bool DataControl::isDirty() const
     for (const Binding &b : m_bindings) {
         if (!b.widget) continue;
         if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
-            if (e->text() != displayText(b.shown)) return true;
+            if (textDiffers(b.column, e->text(), b.shown)) return true;
         } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
             if (c->isChecked() != (!b.shown.isNull() && Regional::toNumber(b.shown) != 0)) return true;
         }
@@ -164,7 +184,7 @@ void DataControl::saveBound()
         for (const Binding &b : m_bindings) {
             if (!b.widget) continue;
             if (auto *e = qobject_cast<QLineEdit *>(b.widget)) {
-                if (adding ? !e->text().isEmpty() : e->text() != displayText(b.shown))
+                if (adding ? !e->text().isEmpty() : textDiffers(b.column, e->text(), b.shown))
                     m_rs->setField(b.column, storedValue(b.column, e->text()));
             } else if (auto *c = qobject_cast<QCheckBox *>(b.widget)) {
                 const bool was = !b.shown.isNull() && Regional::toNumber(b.shown) != 0;
@@ -199,6 +219,9 @@ bool DataControl::move(int action, const std::function<void()> &step)
     }
     try {
         step();
+        // The row is shown as it is now: the register link or another result set may have
+        // changed it since it was read.
+        if (hasCurrent()) m_rs->refreshRow();
     } catch (const DbError &e) {
         emit error(e.text());
     }
