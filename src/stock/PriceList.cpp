@@ -1,0 +1,246 @@
+#include "stock/PriceList.h"
+
+#include "store/DbError.h"
+#include "store/Regional.h"
+#include "store/Solvara.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QVector>
+
+namespace mercalo::stock {
+
+namespace {
+
+const QString kInsertDiskette = QStringLiteral("Introducir el floppy con el file LISTINO.TXT");
+const QString kCompleted = QStringLiteral("Introducion listin completada");
+const QString kError = QStringLiteral("Error introducion automatica. Verificar el file!!");
+
+// Columns counted from 1, as the file's layout gives them.
+QString cut(const QString &line, int from, int length)
+{
+    const QString s = line.mid(from - 1, length);
+    return s.isNull() ? QStringLiteral("") : s;  // empty, never Null: an empty text is stored as such
+}
+
+// A file from the diskette may be UTF-8 or a Windows code page; a line that is not valid
+// UTF-8 is read as Latin-1, so every byte stays one character and the columns stay put.
+QString decodeLine(QByteArray raw, bool first)
+{
+    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
+    if (first && raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(raw);
+    if (utf8.hasError()) s = QString::fromLatin1(raw);
+    return s;
+}
+
+struct Rate { double iva; QVariant code; };
+
+} // namespace
+
+QStringList removableMediaRoots()
+{
+    QStringList roots;
+    const QString user = qEnvironmentVariable("USER");
+    if (!user.isEmpty() && !user.contains(QLatin1Char('/')) && user != QLatin1String("..")) {
+        roots << QStringLiteral("/media/") + user << QStringLiteral("/run/media/") + user;
+    }
+    roots << QStringLiteral("/media") << QStringLiteral("/mnt") << QDir::homePath();
+    return roots;
+}
+
+PriceListLocation priceListLocation(const QStringList &roots)
+{
+    auto listIn = [](const QString &folder) -> QString {
+        const QDir dir(folder);
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Readable))
+            if (fi.fileName().compare(priceListFileName, Qt::CaseInsensitive) == 0) return fi.absoluteFilePath();
+        return {};
+    };
+    for (const QString &root : roots) {
+        if (!QFileInfo(root).isDir()) continue;
+        QString found = listIn(root);
+        if (found.isEmpty()) {
+            // A medium is mounted one level below the root (/media/user/LABEL).
+            for (const QFileInfo &sub : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name)) {
+                found = listIn(sub.absoluteFilePath());
+                if (!found.isEmpty()) break;
+            }
+        }
+        if (!found.isEmpty()) return {QFileInfo(found).absolutePath(), found};
+    }
+    for (const QString &root : roots)
+        if (QFileInfo(root).isDir())
+            return {root, QDir(root).filePath(priceListFileName)};
+    return {QDir::homePath(), QDir(QDir::homePath()).filePath(priceListFileName)};
+}
+
+PriceListLine cutPriceListLine(const QString &line)
+{
+    PriceListLine l;
+    l.codbar = cut(line, 1, 20);
+    l.un_misura = cut(line, 22, 10);
+    l.nome = cut(line, 33, 20);
+    l.descrizione = cut(line, 54, 50);
+    l.taglia = cut(line, 105, 5);
+    l.colore = cut(line, 111, 15);
+    l.prezzo_vendita_e = cut(line, 127, 10);
+    l.prezzo_acquisto_e = cut(line, 138, 10);
+    l.prezzo_vendita_iva_e = cut(line, 149, 10);
+    l.prezzo_vendita = cut(line, 160, 10);
+    l.prezzo_acquisto = cut(line, 171, 10);
+    l.prezzo_vendita_iva = cut(line, 182, 10);
+    l.aliquota = cut(line, 193, 2);
+    return l;
+}
+
+std::optional<double> priceListNumber(const QString &field)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))\\s*$"));
+    const auto m = number.match(field);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = m.captured(1).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+PriceListOutcome importPriceList(Database &db, const QString &path)
+{
+    PriceListOutcome out;
+    out.status = PriceListOutcome::Failed;
+
+    qint64 code = Prossimo_codice(db, QStringLiteral("magazzino"), QStringLiteral("cod_art"));
+
+    // The VAT rates in table order: a line takes the first whose iva equals its rate.
+    QVector<Rate> rates;
+    try {
+        auto rs = db.openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant iva = rs->field(QStringLiteral("iva"));
+            if (!iva.isNull()) rates.append({Regional::toNumber(iva), rs->field(QStringLiteral("cod_aliquota"))});
+        }
+    } catch (const DbError &e) {
+        out.reason = e.text();
+        return out;
+    }
+
+    QFile file(path);
+    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        out.reason = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return out;
+    }
+
+    // Lines go in by batches, each inside a transaction: the file's order and the codes are
+    // those of one insert per line, and what came before a refused line is committed.
+    bool ownTransaction = !db.inTransaction();
+    if (ownTransaction) {
+        try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
+    }
+    int pending = 0;
+    auto commitPending = [&]() -> bool {
+        if (!ownTransaction) { out.imported += pending; pending = 0; return true; }
+        try {
+            db.commit();
+        } catch (const DbError &e) {
+            try { db.rollback(); } catch (const DbError &) {}
+            out.reason = e.text();
+            pending = 0;
+            ownTransaction = false;
+            return false;
+        }
+        out.imported += pending;
+        pending = 0;
+        return true;
+    };
+
+    QSqlQuery insert(db.connection());
+    const bool prepared = insert.prepare(QStringLiteral(
+        "INSERT INTO magazzino (cod_art, codbar, un_misura, nome, descrizione, taglia, colore, prezzo_vendita_e, "
+        "prezzo_acquisto_e, prezzo_vendita_iva_e, prezzo_vendita, prezzo_acquisto, prezzo_vendita_iva, aliquota) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!prepared) {
+        out.reason = insert.lastError().text();
+        if (ownTransaction) commitPending();
+        return out;
+    }
+
+    int lineNumber = 0;
+    bool failed = false;
+    while (!file.atEnd()) {
+        const QByteArray raw = file.readLine();
+        if (raw.isEmpty() && file.error() != QFile::NoError) {
+            out.reason = file.errorString();
+            out.failedLine = lineNumber + 1;
+            failed = true;
+            break;
+        }
+        ++lineNumber;
+        const PriceListLine l = cutPriceListLine(decodeLine(raw, lineNumber == 1));
+
+        const QString *numbers[] = {&l.prezzo_vendita_e, &l.prezzo_acquisto_e, &l.prezzo_vendita_iva_e,
+                                    &l.prezzo_vendita, &l.prezzo_acquisto, &l.prezzo_vendita_iva};
+        QVariantList values{code, l.codbar, l.un_misura, l.nome, l.descrizione, l.taglia, l.colore};
+        for (const QString *n : numbers) {
+            const auto v = priceListNumber(*n);
+            if (!v) { out.reason = QStringLiteral("not a number: '%1'").arg(*n); break; }
+            values << *v;
+        }
+        if (values.size() != 13) { failed = true; out.failedLine = lineNumber; break; }
+        const auto rate = priceListNumber(l.aliquota);
+        if (!rate) {
+            out.reason = QStringLiteral("not a rate: '%1'").arg(l.aliquota);
+            failed = true; out.failedLine = lineNumber; break;
+        }
+        // A rate no row of aliquote has refuses the line, as a line the database refuses:
+        // an article never gets another rate's code, nor none without a word.
+        const Rate *match = nullptr;
+        for (const Rate &r : rates)
+            if (r.iva == *rate) { match = &r; break; }
+        if (!match) {
+            out.reason = QStringLiteral("no VAT rate of %1 %").arg(l.aliquota);
+            failed = true; out.failedLine = lineNumber; break;
+        }
+        values << match->code;
+
+        for (int i = 0; i < values.size(); ++i) insert.bindValue(i, values[i]);
+        if (!insert.exec()) {
+            out.reason = insert.lastError().text();
+            failed = true; out.failedLine = lineNumber; break;
+        }
+        ++code;
+        ++pending;
+        if (ownTransaction && pending >= priceListBatch) {
+            if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
+            try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
+        }
+    }
+    insert.finish();
+    // What came before the end, or before the refused line, stays.
+    if (!commitPending() && !failed) {
+        failed = true;
+        out.failedLine = lineNumber;
+    }
+    if (!failed) out.status = PriceListOutcome::Completed;
+    return out;
+}
+
+PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser)
+{
+    ctx.messages->inform(kInsertDiskette);
+    const PriceListLocation where = priceListLocation();
+    const QString path = chooser.choosePriceList(where.folder, where.file);
+    if (path.isEmpty())
+        return {};  // cancelled: nothing changes
+    PriceListOutcome out = importPriceList(ctx.db(), path);
+    ctx.messages->inform(out.status == PriceListOutcome::Completed ? kCompleted : kError);
+    return out;
+}
+
+} // namespace mercalo::stock
