@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +158,7 @@ fr_barcode::fr_barcode(Context &ctx, QWidget *parent)
     adjustWidth();
     // Top left corner of the main window's client area.
     move(0, 0);
+    followSubWindow();
 }
 
 fr_barcode::~fr_barcode()
@@ -168,7 +170,25 @@ bool fr_barcode::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         activate();
+    else if (event->type() == QEvent::ParentChange)
+        followSubWindow();
     return QWidget::event(event);
+}
+
+void fr_barcode::followSubWindow()
+{
+    // Inside a multiple-document area the window system activates the sub-window, not this
+    // widget: its change to the active state is our activation.
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!sub || sub == m_subWindow)
+        return;
+    if (m_subWindow)
+        disconnect(m_subWindow, nullptr, this, nullptr);
+    m_subWindow = sub;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+            activate();
+    });
 }
 
 bool fr_barcode::eventFilter(QObject *watched, QEvent *event)
@@ -208,6 +228,8 @@ void fr_barcode::adjustWidth()
 {
     const int w = qMax(2 * m_text1->x() + m_text1->width(), 2 * m_picture1->x() + m_picture1->width());
     setFixedWidth(w);
+    if (m_subWindow)
+        m_subWindow->adjustSize();   // the frame around us keeps to our size
 }
 
 void fr_barcode::copiesChanged()

@@ -5,12 +5,14 @@
 #include "store/Context.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMdiSubWindow;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +43,8 @@ public:
     explicit fr_barcode(Context &ctx, QWidget *parent = nullptr);
     ~fr_barcode() override;
 
-    // The window became active (also called on QEvent::WindowActivate).
+    // The window became active: called on QEvent::WindowActivate and, inside a
+    // multiple-document area, when its sub-window becomes the active one.
     void activate();
     // Click of Command2, Enter in Text2, first selection of Option1.
     void generate();
@@ -57,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followSubWindow();
     void optionSelected();
     void adjustWidth();
     void copiesChanged();
@@ -64,6 +68,7 @@ private:
     Context &m_ctx;
     BarcodePicture m_picture;
     QString m_label;
+    QPointer<QMdiSubWindow> m_subWindow;
 
     QLabel *m_label1;
     QLineEdit *m_text1;
