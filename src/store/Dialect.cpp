@@ -8,92 +8,10 @@ namespace mercalo::dialect {
 
 namespace {
 
-enum class Kind { Space, String, Ident, HashDate, Other };
-
-struct Token {
-    Kind kind;
-    QString text;   // for String: the unescaped value; otherwise the source text
-};
-
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.'); }
 
-QList<Token> lex(const QString &s)
-{
-    QList<Token> out;
-    const int n = int(s.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            int j = i;
-            while (j < n && s[j].isSpace()) ++j;
-            out.append({Kind::Space, s.mid(i, j - i)});
-            i = j;
-        } else if (c == QLatin1Char('\'')) {
-            QString value;
-            int j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) { value += QLatin1Char('\''); j += 2; continue; }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                value += s[j++];
-            }
-            if (!closed) { // leave an unterminated text as it is: the engine reports it
-                out.append({Kind::Other, s.mid(i)});
-                return out;
-            }
-            out.append({Kind::String, value});
-            i = j;
-        } else if (c == QLatin1Char('#')) {
-            const int close = int(s.indexOf(QLatin1Char('#'), i + 1));
-            if (close > i) {
-                out.append({Kind::HashDate, s.mid(i + 1, close - i - 1)});
-                i = close + 1;
-            } else {
-                out.append({Kind::Other, QString(c)});
-                ++i;
-            }
-        } else if (c == QLatin1Char('[')) {
-            const int close = int(s.indexOf(QLatin1Char(']'), i + 1));
-            if (close > i) {
-                QString name = s.mid(i + 1, close - i - 1);
-                name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                out.append({Kind::Ident, QLatin1Char('"') + name + QLatin1Char('"')});
-                i = close + 1;
-            } else {
-                out.append({Kind::Other, QString(c)});
-                ++i;
-            }
-        } else if (isIdentStart(c)) {
-            int j = i;
-            while (j < n && isIdentChar(s[j])) ++j;
-            out.append({Kind::Ident, s.mid(i, j - i)});
-            i = j;
-        } else {
-            out.append({Kind::Other, QString(c)});
-            ++i;
-        }
-    }
-    return out;
-}
-
 QString isoLiteral(const QDate &d) { return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\''); }
-
-int nextNonSpace(const QList<Token> &t, int from)
-{
-    while (from < t.size() && t[from].kind == Kind::Space) ++from;
-    return from;
-}
-
-bool isWord(const Token &t, const char *word)
-{
-    return t.kind == Kind::Ident && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
 
 QString escapeLike(QChar c)
 {
@@ -198,92 +116,159 @@ QString likePredicate(const QString &column, const QString &pattern, bool negate
 
 QString toSqlite(const QString &statement)
 {
+    // One pass over the text; the output grows beside it. Identifiers are remembered so that
+    // "column like 'pattern'" can be rewritten as a whole.
     QString src = statement;
-    // An optional trailing ';' (and blanks around it).
     while (!src.isEmpty() && (src.back().isSpace() || src.back() == QLatin1Char(';')))
         src.chop(1);
+    const int n = int(src.size());
+    QString out;
+    out.reserve(n + 16);
 
-    const QList<Token> toks = lex(src);
-    QList<Token> out;
-    auto lastNonSpace = [&out]() -> int {
-        for (int k = int(out.size()) - 1; k >= 0; --k)
-            if (out[k].kind != Kind::Space) return k;
-        return -1;
+    struct Word { int outStart; int outEnd; QString text; };
+    Word last{-1, -1, QString()};      // the last identifier written, if nothing but blanks followed it
+    Word beforeLast{-1, -1, QString()};
+
+    auto readString = [&](int from, QString *value) -> int {   // from = index of the opening quote
+        int j = from + 1;
+        value->clear();
+        while (j < n) {
+            if (src[j] == QLatin1Char('\'')) {
+                if (j + 1 < n && src[j + 1] == QLatin1Char('\'')) { *value += QLatin1Char('\''); j += 2; continue; }
+                return j + 1;
+            }
+            *value += src[j++];
+        }
+        return -1;   // not closed
     };
+    auto skipSpaces = [&](int j) { while (j < n && src[j].isSpace()) ++j; return j; };
 
-    for (int i = 0; i < toks.size(); ++i) {
-        const Token &t = toks[i];
-        switch (t.kind) {
-        case Kind::String:
-            out.append({Kind::Other, quoted(t.text)});
-            break;
-        case Kind::HashDate:
-            if (auto d = parseHashDate(t.text))
-                out.append({Kind::Other, isoLiteral(*d)});
-            else
-                out.append({Kind::Other, QLatin1Char('#') + t.text + QLatin1Char('#')});
-            break;
-        case Kind::Ident: {
-            if (isWord(t, "true")) { out.append({Kind::Other, QStringLiteral("1")}); break; }
-            if (isWord(t, "false")) { out.append({Kind::Other, QStringLiteral("0")}); break; }
-            if (isWord(t, "datevalue")) {
-                const int p = nextNonSpace(toks, i + 1);
-                const int s = nextNonSpace(toks, p + 1);
-                const int c = nextNonSpace(toks, s + 1);
-                if (c < toks.size() && toks[p].text == QLatin1String("(") && toks[s].kind == Kind::String
-                    && toks[c].text == QLatin1String(")")) {
-                    if (auto d = parseDayFirst(toks[s].text)) {
-                        out.append({Kind::Other, isoLiteral(*d)});
-                        i = c;
-                        break;
+    int i = 0;
+    while (i < n) {
+        const QChar c = src[i];
+        if (c.isSpace()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            QString value;
+            const int end = readString(i, &value);
+            if (end < 0) { out += QStringView(src).mid(i); break; }   // the engine reports it
+            out += QStringView(src).mid(i, end - i);
+            i = end;
+            last = beforeLast = Word{-1, -1, QString()};
+            continue;
+        }
+        if (c == QLatin1Char('#')) {
+            const int close = int(src.indexOf(QLatin1Char('#'), i + 1));
+            if (close > i) {
+                const QString inner = src.mid(i + 1, close - i - 1);
+                if (auto d = parseHashDate(inner)) out += isoLiteral(*d);
+                else out += QStringView(src).mid(i, close - i + 1);
+                i = close + 1;
+            } else {
+                out += c;
+                ++i;
+            }
+            last = beforeLast = Word{-1, -1, QString()};
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            const int close = int(src.indexOf(QLatin1Char(']'), i + 1));
+            if (close > i) {
+                QString name = src.mid(i + 1, close - i - 1);
+                name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                beforeLast = last;
+                last.outStart = int(out.size());
+                out += QLatin1Char('"') + name + QLatin1Char('"');
+                last.outEnd = int(out.size());
+                last.text = out.mid(last.outStart);
+                i = close + 1;
+            } else {
+                out += c;
+                ++i;
+                last = beforeLast = Word{-1, -1, QString()};
+            }
+            continue;
+        }
+        if (isIdentStart(c)) {
+            int j = i;
+            while (j < n && isIdentChar(src[j])) ++j;
+            const QStringView word = QStringView(src).mid(i, j - i);
+            if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('1');
+                i = j;
+                last = beforeLast = Word{-1, -1, QString()};
+                continue;
+            }
+            if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('0');
+                i = j;
+                last = beforeLast = Word{-1, -1, QString()};
+                continue;
+            }
+            if (word.compare(QLatin1String("datevalue"), Qt::CaseInsensitive) == 0) {
+                int k = skipSpaces(j);
+                if (k < n && src[k] == QLatin1Char('(')) {
+                    k = skipSpaces(k + 1);
+                    if (k < n && src[k] == QLatin1Char('\'')) {
+                        QString value;
+                        const int end = readString(k, &value);
+                        if (end > 0) {
+                            const int close = skipSpaces(end);
+                            if (close < n && src[close] == QLatin1Char(')')) {
+                                if (auto d = parseDayFirst(value)) {
+                                    out += isoLiteral(*d);
+                                    i = close + 1;
+                                    last = beforeLast = Word{-1, -1, QString()};
+                                    continue;
+                                }
+                            }
+                        }
                     }
                 }
-                out.append(t); // not a date: the engine reports the unknown function
-                break;
+                // Not a date: left as it is, so the engine reports the unknown function.
             }
-            if (isWord(t, "like")) {
-                const int s = nextNonSpace(toks, i + 1);
-                int col = lastNonSpace();
-                if (s < toks.size() && toks[s].kind == Kind::String && col >= 0 && out[col].kind == Kind::Ident) {
-                    bool negated = false;
-                    if (isWord(out[col], "not")) {
-                        // "x not like 'p'": take the operand before the "not".
-                        int k = col - 1;
-                        while (k >= 0 && out[k].kind == Kind::Space) --k;
-                        if (k >= 0 && out[k].kind == Kind::Ident) { negated = true; out.remove(col); col = k; }
-                    }
-                    if (out[col].kind == Kind::Ident && !isWord(out[col], "not")) {
-                        const QString column = out[col].text;
-                        while (out.size() > col) out.removeLast();
-                        out.append({Kind::Other, likePredicate(column, toks[s].text, negated)});
-                        i = s;
-                        break;
+            if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0 && last.outStart >= 0) {
+                const int k = skipSpaces(j);
+                if (k < n && src[k] == QLatin1Char('\'')) {
+                    QString pattern;
+                    const int end = readString(k, &pattern);
+                    if (end > 0) {
+                        bool negated = false;
+                        Word operand = last;
+                        if (last.text.compare(QLatin1String("not"), Qt::CaseInsensitive) == 0) {
+                            negated = true;
+                            operand = beforeLast;
+                        }
+                        if (operand.outStart >= 0 && operand.text.compare(QLatin1String("not"), Qt::CaseInsensitive) != 0) {
+                            out.truncate(operand.outStart);
+                            out += likePredicate(operand.text, pattern, negated);
+                            i = end;
+                            last = beforeLast = Word{-1, -1, QString()};
+                            continue;
+                        }
                     }
                 }
-                out.append(t);
-                break;
             }
-            out.append(t);
-            break;
+            beforeLast = last;
+            last.outStart = int(out.size());
+            out += word;
+            last.outEnd = int(out.size());
+            last.text = word.toString();
+            i = j;
+            continue;
         }
-        case Kind::Other:
-            // "x -" followed by "-3" must stay a subtraction, never become a comment.
-            if (t.text == QLatin1String("-")) {
-                const int k = lastNonSpace();
-                if (k >= 0 && out[k].text.endsWith(QLatin1Char('-')) && k == int(out.size()) - 1)
-                    out.append({Kind::Space, QStringLiteral(" ")});
-            }
-            out.append(t);
-            break;
-        case Kind::Space:
-            out.append(t);
-            break;
-        }
+        // "x -" followed by "-3" must stay a subtraction, never become a comment.
+        if (c == QLatin1Char('-') && !out.isEmpty() && out.back() == QLatin1Char('-'))
+            out += QLatin1Char(' ');
+        out += c;
+        ++i;
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            last = beforeLast = Word{-1, -1, QString()};
     }
-    QString result;
-    for (const Token &t : out)
-        result += t.text;
-    return result;
+    return out;
 }
 
 } // namespace mercalo::dialect
