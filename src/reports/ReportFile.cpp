@@ -1,0 +1,269 @@
+#include "reports/ReportFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+
+namespace mercalo::reports {
+
+namespace {
+
+struct Tok {
+    QString key;     // "mask" in mask="..."; empty for a plain word or text
+    QString value;
+    bool quoted = false;
+};
+
+// Splits one line: bare words, "quoted texts" ("" is a quote, \n a line break), key=value.
+bool tokenize(const QString &line, QList<Tok> &out, QString &error)
+{
+    int p = 0;
+    const int n = int(line.size());
+    auto readQuoted = [&](QString &v) -> bool {
+        ++p; // opening quote
+        for (;;) {
+            if (p >= n) { error = QStringLiteral("unclosed text"); return false; }
+            const QChar c = line[p];
+            if (c == QLatin1Char('"')) {
+                if (p + 1 < n && line[p + 1] == QLatin1Char('"')) { v += c; p += 2; continue; }
+                ++p;
+                return true;
+            }
+            if (c == QLatin1Char('\\') && p + 1 < n && line[p + 1] == QLatin1Char('n')) { v += QLatin1Char('\n'); p += 2; continue; }
+            v += c;
+            ++p;
+        }
+    };
+    while (p < n) {
+        while (p < n && line[p].isSpace()) ++p;
+        if (p >= n) break;
+        Tok t;
+        if (line[p] == QLatin1Char('"')) {
+            if (!readQuoted(t.value)) return false;
+            t.quoted = true;
+        } else {
+            QString word;
+            while (p < n && !line[p].isSpace() && line[p] != QLatin1Char('=') && line[p] != QLatin1Char('"')) word += line[p++];
+            if (p < n && line[p] == QLatin1Char('=')) {
+                ++p;
+                t.key = word.toLower();
+                if (p < n && line[p] == QLatin1Char('"')) {
+                    if (!readQuoted(t.value)) return false;
+                    t.quoted = true;
+                } else {
+                    while (p < n && !line[p].isSpace()) t.value += line[p++];
+                }
+            } else {
+                t.value = word;
+            }
+        }
+        out.append(t);
+    }
+    return true;
+}
+
+bool toNumber(const QString &s, double &v)
+{
+    bool ok = false;
+    v = s.toDouble(&ok);
+    return ok;
+}
+
+std::optional<Qt::Alignment> alignment(const QString &w)
+{
+    const QString l = w.toLower();
+    if (l == QLatin1String("left")) return Qt::AlignLeft;
+    if (l == QLatin1String("right")) return Qt::AlignRight;
+    if (l == QLatin1String("center")) return Qt::AlignHCenter;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ReportDef> parseReport(const QString &text, QString *error)
+{
+    ReportDef def;
+    QString err;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    bool sawQuery = false;
+    auto fail = [&](int lineNo, const QString &why) -> std::optional<ReportDef> {
+        if (error) *error = QStringLiteral("line %1: %2").arg(lineNo).arg(why);
+        return std::nullopt;
+    };
+
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        line.remove(QLatin1Char('\r'));
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        const int lineNo = i + 1;
+
+        QList<Tok> toks;
+        if (!tokenize(trimmed, toks, err)) return fail(lineNo, err);
+        const QString word = toks.first().value.toLower();
+        QList<Tok> args = toks.mid(1);
+        QStringList plain;            // positional arguments
+        QHash<QString, QString> opts; // key=value arguments and bare flags
+        QList<Tok> quotedArgs;
+        for (const Tok &t : args) {
+            if (!t.key.isEmpty()) opts.insert(t.key, t.value);
+            else {
+                plain << t.value;
+                if (t.quoted) quotedArgs << t;
+            }
+        }
+
+        if (word == QLatin1String("query") || word == QLatin1String("lines")) {
+            QStringList body;
+            int j = i + 1;
+            for (; j < lines.size(); ++j) {
+                const QString l = lines[j].trimmed();
+                if (l.compare(QLatin1String("end"), Qt::CaseInsensitive) == 0) break;
+                if (!l.startsWith(QLatin1String("--"))) body << lines[j];
+            }
+            if (j >= lines.size()) return fail(lineNo, QStringLiteral("block without end"));
+            const QString sql = body.join(QLatin1Char('\n')).trimmed();
+            if (sql.isEmpty()) return fail(lineNo, QStringLiteral("empty query"));
+            if (word == QLatin1String("query")) { def.query = sql; sawQuery = true; }
+            else def.linesQuery = sql;
+            i = j;
+            continue;
+        }
+        if (word == QLatin1String("title")) {
+            if (plain.isEmpty()) return fail(lineNo, QStringLiteral("title without text"));
+            def.title = plain.first();
+        } else if (word == QLatin1String("layout")) {
+            const QString l = plain.value(0).toLower();
+            if (l == QLatin1String("list")) def.layout = ReportDef::List;
+            else if (l == QLatin1String("document")) def.layout = ReportDef::Document;
+            else if (l == QLatin1String("labels")) def.layout = ReportDef::Labels;
+            else return fail(lineNo, QStringLiteral("unknown layout ") + l);
+        } else if (word == QLatin1String("page")) {
+            for (const QString &w : plain) {
+                const QString l = w.toLower();
+                if (l == QLatin1String("a4")) def.pageSize = QPageSize::A4;
+                else if (l == QLatin1String("a5")) def.pageSize = QPageSize::A5;
+                else if (l == QLatin1String("a3")) def.pageSize = QPageSize::A3;
+                else if (l == QLatin1String("letter")) def.pageSize = QPageSize::Letter;
+                else if (l == QLatin1String("legal")) def.pageSize = QPageSize::Legal;
+                else if (l == QLatin1String("portrait")) def.orientation = QPageLayout::Portrait;
+                else if (l == QLatin1String("landscape")) def.orientation = QPageLayout::Landscape;
+                else return fail(lineNo, QStringLiteral("unknown page word ") + w);
+            }
+        } else if (word == QLatin1String("margins")) {
+            double v[4];
+            if (plain.size() != 4) return fail(lineNo, QStringLiteral("margins needs left top right bottom"));
+            for (int k = 0; k < 4; ++k)
+                if (!toNumber(plain[k], v[k])) return fail(lineNo, QStringLiteral("bad number"));
+            def.margins = QMarginsF(v[0], v[1], v[2], v[3]);
+        } else if (word == QLatin1String("font")) {
+            double size = 0;
+            if (plain.size() != 2 || !toNumber(plain[1], size) || size <= 0)
+                return fail(lineNo, QStringLiteral("font needs a family and a size"));
+            def.fontFamily = plain[0];
+            def.fontSize = size;
+        } else if (word == QLatin1String("shop")) {
+            def.shopHeader = plain.value(0).toLower() != QLatin1String("no");
+        } else if (word == QLatin1String("column")) {
+            ColumnDef c;
+            if (plain.size() < 3) return fail(lineNo, QStringLiteral("column needs field, caption and width"));
+            c.field = plain[0].toLower();
+            c.caption = plain[1];
+            if (!toNumber(plain[2], c.width) || c.width <= 0) return fail(lineNo, QStringLiteral("bad width"));
+            for (int k = 3; k < plain.size(); ++k) {
+                if (auto a = alignment(plain[k])) c.align = *a;
+                else if (plain[k].toLower() == QLatin1String("sum")) c.sum = true;
+                else return fail(lineNo, QStringLiteral("unknown column word ") + plain[k]);
+            }
+            c.mask = opts.value(QStringLiteral("mask"));
+            def.columns << c;
+        } else if (word == QLatin1String("group")) {
+            if (plain.size() != 2) return fail(lineNo, QStringLiteral("group needs a field and a caption"));
+            def.groupField = plain[0].toLower();
+            def.groupCaption = plain[1];
+        } else if (word == QLatin1String("totals")) {
+            def.totals = true;
+            def.totalsCaption = plain.value(0, QStringLiteral("Total"));
+        } else if (word == QLatin1String("table")) {
+            bool ok1 = toNumber(opts.value(QStringLiteral("top")), def.tableTop);
+            bool ok2 = toNumber(opts.value(QStringLiteral("bottom")), def.tableBottom);
+            if (!ok1 || !ok2 || def.tableBottom <= def.tableTop) return fail(lineNo, QStringLiteral("table needs top= and bottom="));
+        } else if (word == QLatin1String("box")) {
+            TextBox b;
+            double v[4];
+            if (plain.size() < 5) return fail(lineNo, QStringLiteral("box needs x y w h and a text"));
+            for (int k = 0; k < 4; ++k)
+                if (!toNumber(plain[k], v[k])) return fail(lineNo, QStringLiteral("bad number"));
+            b.rect = QRectF(v[0], v[1], v[2], v[3]);
+            if (quotedArgs.isEmpty()) return fail(lineNo, QStringLiteral("box without a quoted text"));
+            b.text = quotedArgs.last().value;
+            for (int k = 4; k < plain.size(); ++k) {
+                const QString w = plain[k].toLower();
+                if (plain[k] == b.text && k == plain.size() - 1) continue;
+                if (auto a = alignment(w)) b.align = *a;
+                else if (w == QLatin1String("bold")) b.bold = true;
+                else if (w == QLatin1String("frame")) b.frame = true;
+                else if (w == QLatin1String("shaded")) b.shaded = true;
+                else if (w == QLatin1String("detail")) b.detail = true;
+                else return fail(lineNo, QStringLiteral("unknown box word ") + plain[k]);
+            }
+            b.caption = opts.value(QStringLiteral("caption"));
+            if (opts.contains(QStringLiteral("size")) && !toNumber(opts.value(QStringLiteral("size")), b.size))
+                return fail(lineNo, QStringLiteral("bad size"));
+            def.boxes << b;
+        } else if (word == QLatin1String("image")) {
+            ImageBox im;
+            double v[4];
+            if (plain.size() != 5) return fail(lineNo, QStringLiteral("image needs a file and x y w h"));
+            im.file = plain[0];
+            for (int k = 0; k < 4; ++k)
+                if (!toNumber(plain[k + 1], v[k])) return fail(lineNo, QStringLiteral("bad number"));
+            im.rect = QRectF(v[0], v[1], v[2], v[3]);
+            // Pictures come from the shop folder only.
+            if (im.file.contains(QLatin1String("..")) || im.file.startsWith(QLatin1Char('/')) || im.file.contains(QLatin1Char(':')))
+                return fail(lineNo, QStringLiteral("image must be a file of the shop folder"));
+            def.images << im;
+        } else if (word == QLatin1String("vat")) {
+            def.vatRateField = opts.value(QStringLiteral("rate")).toLower();
+            def.vatAmountField = opts.value(QStringLiteral("amount")).toLower();
+            def.vatMask = opts.value(QStringLiteral("mask"), QStringLiteral("###,###,###,##0.00"));
+            def.currency = opts.value(QStringLiteral("currency"));
+            if (opts.contains(QStringLiteral("top")) && !toNumber(opts.value(QStringLiteral("top")), def.vatTop))
+                return fail(lineNo, QStringLiteral("bad top"));
+            if (def.vatRateField.isEmpty() || def.vatAmountField.isEmpty())
+                return fail(lineNo, QStringLiteral("vat needs rate= and amount="));
+        } else if (word == QLatin1String("label")) {
+            double a = 0, d = 0;
+            if (!toNumber(opts.value(QStringLiteral("across")), a) || !toNumber(opts.value(QStringLiteral("down")), d)
+                || !toNumber(opts.value(QStringLiteral("width")), def.labelWidth)
+                || !toNumber(opts.value(QStringLiteral("height")), def.labelHeight) || a < 1 || d < 1)
+                return fail(lineNo, QStringLiteral("label needs across= down= width= height="));
+            def.across = int(a);
+            def.down = int(d);
+            toNumber(opts.value(QStringLiteral("hgap"), QStringLiteral("0")), def.hgap);
+            toNumber(opts.value(QStringLiteral("vgap"), QStringLiteral("0")), def.vgap);
+        } else {
+            return fail(lineNo, QStringLiteral("unknown word ") + word);
+        }
+    }
+    if (!sawQuery) return fail(0, QStringLiteral("no query"));
+    if (!def.query.contains(QLatin1String("{selection}")))
+        return fail(0, QStringLiteral("the query has no {selection}"));
+    if (def.layout == ReportDef::List && def.columns.isEmpty()) return fail(0, QStringLiteral("a list needs columns"));
+    if (def.layout == ReportDef::Document && def.linesQuery.isEmpty() && !def.columns.isEmpty())
+        return fail(0, QStringLiteral("document columns need a lines query"));
+    return def;
+}
+
+std::optional<ReportDef> loadReport(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("cannot open ") + path;
+        return std::nullopt;
+    }
+    return parseReport(QString::fromUtf8(f.readAll()), error);
+}
+
+} // namespace mercalo::reports
