@@ -92,7 +92,12 @@ Recordset::Recordset(Database &db, const QString &source, RecordsetType type)
                 QStringLiteral("\\b(join|group\\s+by|union|having|distinct|select)\\b|,\\s*\\w+\\s*(where|$)"),
                 QRegularExpression::CaseInsensitiveOption);
             const bool restOk = !rest.contains(complex) && !rest.trimmed().startsWith(QLatin1Char(','));
-            const bool listOk = !list.contains(QLatin1Char('(')) && !list.contains(complex);
+            // A list of plain columns ("flag_fat, cod_sco") stays updatable: the comma test
+            // above is about a second table after the first one, not about the select list.
+            static const QRegularExpression complexList(
+                QStringLiteral("\\b(join|group\\s+by|union|having|distinct|select)\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            const bool listOk = !list.contains(QLatin1Char('(')) && !list.contains(complexList);
             if (restOk && listOk) {
                 m_keyed = true;
                 m_table = m.captured(2);
@@ -120,7 +125,11 @@ void Recordset::load()
         m_fields.clear();
         const QSqlRecord rec = names.record();
         for (int i = 0; i < rec.count(); ++i) m_fields << rec.fieldName(i);
-        QSqlQuery ids = m_db.run(QStringLiteral("SELECT %1.rowid FROM %1%2").arg(m_table, m_rest));
+        // Without an order of its own the rows come in the table's order: a bare rowid query
+        // would otherwise walk whichever index covers it (the names', say).
+        static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+        const QString order = m_rest.contains(ordered) ? QString() : QStringLiteral(" ORDER BY %1.rowid").arg(m_table);
+        QSqlQuery ids = m_db.run(QStringLiteral("SELECT %1.rowid FROM %1%2%3").arg(m_table, m_rest, order));
         while (ids.next()) m_rowids.append(ids.value(0).toLongLong());
     } else {
         QSqlQuery q = m_db.run(m_sql);
