@@ -69,6 +69,7 @@ private slots:
     void upperCaseAndCutOnLeaving();
     void supplierEmailWithoutAtConfirmedWithEnter();
     void customerEmailCutThenChecked();
+    void focusToAnotherWindowIsNoLeaving();
     void documentWindowGetsCustomerOnShow();
     void newCustomerHandedOverAtOnce();
     void nothingPendingTouchesNoDocument();
@@ -259,6 +260,29 @@ void TstAnagrafe::customerEmailCutThenChecked()
     QVERIFY(shop.messages.texts().isEmpty());
     QCOMPARE(QApplication::focusWidget(), fieldOf(w, 5));
     closeAndFlush(w);
+}
+
+void TstAnagrafe::focusToAnotherWindowIsNoLeaving()
+{
+    test::TestShop shop;
+    shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (1, 'ROSSI')"));
+    FrmAnagrafe *w = openWindow(shop, true);
+    QLineEdit *email = fieldOf(w, 8);
+    email->setFocus();
+    email->setText(QStringLiteral("NOAT"));
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.setFocus();
+    QVERIFY(shop.messages.texts().isEmpty());
+    // Closing the window with that text runs no check either.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    email->setFocus();
+    closeAndFlush(w);
+    QVERIFY(shop.messages.texts().isEmpty());
+    QCOMPARE(shop.value(QStringLiteral("select [e-mail] from clienti")).toString(), QStringLiteral("NOAT"));
 }
 
 void TstAnagrafe::documentWindowGetsCustomerOnShow()

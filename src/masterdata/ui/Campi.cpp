@@ -1,5 +1,7 @@
 #include "masterdata/ui/Campi.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace mercalo::masterdata {
@@ -35,6 +37,16 @@ void upperCaseAsTyped(QLineEdit *edit)
 void selectAllOnClick(QLineEdit *edit)
 {
     edit->installEventFilter(new ClickSelectsAll(edit));
+}
+
+bool leavesWithinWindow(const QEvent *event, const QWidget *window)
+{
+    if (event->type() != QEvent::FocusOut) return false;
+    const auto reason = static_cast<const QFocusEvent *>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    // During a focus change the application already names the widget that receives it.
+    const QWidget *next = QApplication::focusWidget();
+    return next && window->isAncestorOf(next);
 }
 
 bool isEnterKey(const QEvent *event)

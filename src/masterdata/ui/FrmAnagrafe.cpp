@@ -5,7 +5,6 @@
 #include "store/Solvara.h"
 #include "uikit/Twips.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -238,18 +237,14 @@ bool FrmAnagrafe::eventFilter(QObject *watched, QEvent *event)
         enterPressed(index);
         return true;
     }
-    if (event->type() == QEvent::FocusOut && !m_checking) {
-        // Only a move of the focus inside the window is a leaving; a message box or another
-        // window taking the focus is not.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            leaving(index);
-    }
+    if (!m_checking && leavesWithinWindow(event, this))
+        leaving(index);
     return ChildWindow::eventFilter(watched, event);
 }
 
 bool FrmAnagrafe::unloadWork()
 {
+    m_checking = true;   // the focus leaving a closing window runs no leaving rule
     if (m_kind.isCustomer() && m_ctx.Cliente_nuovo == 0) {
         const QString code = field(m_kind.codeIndex)->text();
         writeIntoDocument(QStringLiteral("Text7"), code);

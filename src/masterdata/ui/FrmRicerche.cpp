@@ -4,7 +4,6 @@
 #include "masterdata/ui/Campi.h"
 #include "uikit/Twips.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,6 +85,12 @@ FrmRicerche::FrmRicerche(Context &ctx, QWidget *parent)
     connect(articles, &QPushButton::clicked, this, &FrmRicerche::searchArticles);
     connect(suppliers, &QPushButton::clicked, this, &FrmRicerche::searchSuppliers);
     connect(customers, &QPushButton::clicked, this, &FrmRicerche::searchCustomers);
+}
+
+bool FrmRicerche::unloadWork()
+{
+    m_done = true;   // the focus leaving a closing window checks nothing
+    return true;
 }
 
 void FrmRicerche::activated()
@@ -179,12 +184,9 @@ bool FrmRicerche::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    if (event->type() == QEvent::FocusOut && isNumberBox(n) && !m_refocusing && !m_done) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && !numberBoxAccepted(edit->text()))
-            notANumber(n);
-    }
+    if (isNumberBox(n) && !m_refocusing && !m_done && leavesWithinWindow(event, this)
+        && !numberBoxAccepted(edit->text()))
+        notANumber(n);
     return ChildWindow::eventFilter(watched, event);
 }
 

@@ -23,6 +23,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool unloadWork() override;
 
 private:
     bool isNumberBox(int n) const { return n == 3 || n == 4 || n == 7; }
