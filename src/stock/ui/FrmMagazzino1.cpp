@@ -191,8 +191,7 @@ void FrmMagazzino1::refreshGrid()
 {
     hourglass();
     const qint64 rowid = m_model->rowidAt(currentRow());
-    m_model->refresh();
-    if (rowid >= 0) {
+    if (m_model->refresh() && rowid >= 0) {
         if (const auto row = m_model->rowOf(rowid)) setCurrentRow(*row);
     }
     reposition();

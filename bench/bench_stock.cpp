@@ -1,0 +1,146 @@
+// Stock on a shop of 100,000 articles: one booking from the stock window (the booking, the
+// grid's refresh and the grid back on the article), and the import of a 100,000-line price list.
+#include "stock/PriceList.h"
+#include "stock/StockBooking.h"
+#include "stock/StockGridModel.h"
+#include "store/Context.h"
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace mercalo;
+
+namespace {
+
+constexpr int kArticles = 100000;
+
+class SilentMessages : public Messages {
+public:
+    Answer show(const QString &, Buttons, const QString &) override { return AnswerOk; }
+};
+
+class FixedChooser : public stock::FileChooser {
+public:
+    QString path;
+    QString choosePriceList(const QString &, const QString &) override { return path; }
+};
+
+struct Shop {
+    QTemporaryDir dir;
+    FixedClock clock;
+    SilentMessages messages;
+    Context ctx;
+
+    Shop()
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("solvara.mdb"));
+        Database::create(path);
+        ctx.shopFolder = dir.path();
+        ctx.Base_dati = Database::open(path);
+        ctx.clock = &clock;
+        ctx.messages = &messages;
+        Database &db = *ctx.Base_dati;
+        db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (1, 21), (2, 10), (3, 4)"));
+        ctx.Elenco_aliquote = db.openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+    }
+
+    void addArticles(int n)
+    {
+        Database &db = *ctx.Base_dati;
+        db.beginTransaction();
+        for (int i = 1; i <= n; ++i)
+            db.executeNative(QStringLiteral(
+                                 "INSERT INTO magazzino (cod_art, codbar, nome, descrizione, un_misura, prezzo_acquisto, "
+                                 "prezzo_acquisto_e, prezzo_vendita, aliquota, giacenza, sottoscorta, previsto, integrazione) "
+                                 "VALUES (?, ?, ?, 'PRODUCTOR', 'UN', 1000, 6.01, 1500, ?, 10, 2, 20, 10)"),
+                             {i, QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')), QStringLiteral("ARTICULO %1").arg(i),
+                              1 + i % 3});
+        db.commit();
+    }
+
+    ~Shop()
+    {
+        ctx.Elenco_aliquote.reset();
+        ctx.Base_dati.reset();
+    }
+};
+
+QString priceListLine(int i)
+{
+    auto pad = [](const QString &s, int w) { return s.leftJustified(w, QLatin1Char(' '), true); };
+    auto num = [](const QString &s) { return s.rightJustified(10, QLatin1Char(' '), true); };
+    return pad(QStringLiteral("77%1").arg(i, 11, 10, QLatin1Char('0')), 20) + QLatin1Char(' ') + pad(QStringLiteral("UNIDAD"), 10)
+           + QLatin1Char(' ') + pad(QStringLiteral("ART %1").arg(i), 20) + QLatin1Char(' ')
+           + pad(QStringLiteral("PRODUCTOR D'ORO %1").arg(i % 97), 50) + QLatin1Char(' ') + pad(QStringLiteral("XL"), 5)
+           + QLatin1Char(' ') + pad(QStringLiteral("ROJO"), 15) + QLatin1Char(' ') + num(QStringLiteral("24.79"))
+           + QLatin1Char(' ') + num(QStringLiteral("12.02")) + QLatin1Char(' ') + num(QStringLiteral("30.00"))
+           + QLatin1Char(' ') + num(QStringLiteral("4125")) + QLatin1Char(' ') + num(QStringLiteral("2000"))
+           + QLatin1Char(' ') + num(QStringLiteral("4992")) + QLatin1Char(' ') + (i % 2 ? QStringLiteral("21") : QStringLiteral(" 4"));
+}
+
+// What the window does for one booking: the booking on the grid's current row, the grid's
+// refresh, the grid back on the same article and that row read again for the screen.
+void BM_Booking(benchmark::State &state)
+{
+    Shop shop;
+    shop.addArticles(kArticles);
+    stock::StockGridModel model(*shop.ctx.Base_dati);
+    model.refresh();
+    QRandomGenerator rng(42);
+    for (auto _ : state) {
+        const int row = int(rng.bounded(kArticles));
+        const qint64 rowid = model.rowidAt(row);
+        const stock::BookingResult r = stock::bookStock(shop.ctx, model.rowValues(row), QStringLiteral("-3"));
+        model.refresh();
+        const auto again = model.rowOf(rowid);
+        benchmark::DoNotOptimize(model.rowValues(again.value_or(0)));
+        if (!r.stockUpdated || !r.purchaseWritten || !again || *again != row)
+            state.SkipWithError("the booking did not land on its article");
+    }
+}
+BENCHMARK(BM_Booking)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The import of 100,000 lines into a shop that has 100,000 articles already.
+void BM_PriceListImport(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    QTemporaryDir files;
+    const QString path = QDir(files.path()).filePath(QStringLiteral("LISTINO.TXT"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        for (int i = 1; i <= lines; ++i) f.write((priceListLine(i) + QStringLiteral("\r\n")).toLatin1());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shop = std::make_unique<Shop>();
+        shop->addArticles(kArticles);
+        FixedChooser chooser;
+        chooser.path = path;
+        state.ResumeTiming();
+        const stock::PriceListOutcome out = stock::Carica_listino(shop->ctx, chooser);
+        state.PauseTiming();
+        if (out.status != stock::PriceListOutcome::Completed || out.imported != lines)
+            state.SkipWithError("the import did not complete");
+        shop.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_PriceListImport)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
