@@ -214,6 +214,9 @@ void TstAnagrafe::upperCaseAndCutOnLeaving()
     QCOMPARE(address->text(), QString(55, QLatin1Char('A')));
     fieldOf(w, 4)->setFocus(Qt::TabFocusReason);
     QCOMPARE(address->text(), QString(50, QLatin1Char('A')));
+    // A click selects the whole text.
+    QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(5, address->height() / 2));
+    QCOMPARE(address->selectedText(), QString(50, QLatin1Char('A')));
     closeAndFlush(w);
     // Closing writes what was typed into the row on show.
     QCOMPARE(shop.value(QStringLiteral("select indirizzo from clienti where cod_cli=1")).toString(),
@@ -422,6 +425,15 @@ void TstAnagrafe::dataErrorMessage()
     QVERIFY(shop.messages.texts().first().size() > QStringLiteral("Data error event hit err:").size());
     fieldOf(w, 5)->setText(QStringLiteral("3"));
     closeAndFlush(w);
+
+    // A hand-over statement the engine refuses: the same message, and the window goes on.
+    shop.messages.clear();
+    shop.ctx.Sql_clienti = QStringLiteral("select * from nothere");
+    FrmAnagrafe *broken = openWindow(shop, true);
+    QVERIFY(!shop.messages.texts().isEmpty());
+    QVERIFY(shop.messages.texts().first().startsWith(QStringLiteral("Data error event hit err:")));
+    closeAndFlush(broken);
+    QVERIFY(shop.ctx.Sql_clienti.isEmpty());
 }
 
 void TstAnagrafe::apostropheStoredAsTyped()
