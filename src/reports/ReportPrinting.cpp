@@ -154,16 +154,25 @@ public:
     QPainter &painter() { return m_p; }
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &m_dev).height() / m_f; }
 
-    void text(const QRectF &mm, const QString &s, const QFont &f, Qt::Alignment a, bool elide = true)
+    // One line of text in a cell, vertically centred, cut with an ellipsis when too long.
+    // Drawn at a point: the layout engine is only needed for text that wraps.
+    void text(const QRectF &mm, const QString &s, const QFont &f, Qt::Alignment a)
     {
-        m_p.setFont(f);
+        if (s.contains(QLatin1Char('\n'))) { textTop(mm, s, f, a); return; }
+        const QFontMetricsF &fm = metrics(f);
         const QRectF rr = r(mm);
         QString t = s;
-        if (elide && !t.contains(QLatin1Char('\n'))) {
-            const QFontMetricsF fm(f, &m_dev);
-            if (fm.horizontalAdvance(t) > rr.width()) t = fm.elidedText(t, Qt::ElideRight, rr.width());
+        double w = fm.horizontalAdvance(t);
+        if (w > rr.width()) {
+            t = fm.elidedText(t, Qt::ElideRight, rr.width());
+            w = fm.horizontalAdvance(t);
         }
-        m_p.drawText(rr, int(a | Qt::AlignVCenter) | (elide ? 0 : int(Qt::TextWordWrap)), t);
+        double x = rr.left();
+        if (a & Qt::AlignRight) x = rr.right() - w;
+        else if (a & Qt::AlignHCenter) x = rr.left() + (rr.width() - w) / 2;
+        const double baseline = rr.center().y() + (fm.ascent() - fm.descent()) / 2;
+        if (m_p.font() != f) m_p.setFont(f);
+        m_p.drawText(QPointF(x, baseline), t);
     }
     void textTop(const QRectF &mm, const QString &s, const QFont &f, Qt::Alignment a)
     {
@@ -194,9 +203,20 @@ public:
     }
 
 private:
+    const QFontMetricsF &metrics(const QFont &f)
+    {
+        if (!m_metrics || !(m_metricsFont == f)) {
+            m_metricsFont = f;
+            m_metrics.emplace(f, &m_dev);
+        }
+        return *m_metrics;
+    }
+
     QPagedPaintDevice &m_dev;
     QPainter &m_p;
     double m_f;
+    QFont m_metricsFont;
+    std::optional<QFontMetricsF> m_metrics;
 };
 
 QFont makeFont(const QString &family, double size, bool bold = false)
