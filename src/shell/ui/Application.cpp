@@ -1,0 +1,117 @@
+#include "shell/ui/Application.h"
+
+#include "shell/ShopFolder.h"
+#include "shell/Startup.h"
+#include "shell/ui/FrmSplash.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/SystemOutside.h"
+#include "uikit/QtMessages.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#ifdef MERCALO_HAVE_REPORTS
+#include "reports/ReportPrinting.h"
+#endif
+#if defined(MERCALO_HAVE_STOCK_UI) && __has_include("stock/ui/PriceListImport.h")
+#include "stock/ui/PriceListImport.h"
+#define HAVE_PRICE_LIST 1
+#endif
+
+namespace mercalo::shell {
+
+namespace {
+
+// Where "Puestoaldia On-line" leads unless the command line names another page.
+const QString defaultUpdatePage = QStringLiteral("https://www.example.org/mercalo/puestoaldia");
+
+#ifndef MERCALO_HAVE_REPORTS
+// Without the report engine in this build nothing is printed.
+class NoPrinting : public Printing {
+public:
+    bool run(const PrintJob &) override { return false; }
+};
+#endif
+
+} // namespace
+
+std::unique_ptr<MainWindow> startProgram(Context &ctx, MainWindow::Options options, const std::function<void()> &showSetup)
+{
+    startupRoutine(ctx, showSetup);
+    auto mainWindow = std::make_unique<MainWindow>(ctx, std::move(options));
+    auto *splash = new FrmSplash(ctx);
+    MainWindow *window = mainWindow.get();
+    QObject::connect(splash, &FrmSplash::finished, window, [window] {
+        window->showMaximized();
+        QApplication::setQuitOnLastWindowClosed(true);
+        window->load();
+    });
+    splash->show();
+    return mainWindow;
+}
+
+int runApplication(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mercalo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Mercalo: back office and register link of a shop."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("folder"), QStringLiteral("Shop folder (database, reports, texts, pictures)."), QStringLiteral("DIR")});
+    for (int i = 1; i <= 4; ++i)
+        parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
+                      QStringLiteral("URL")});
+    parser.process(app);
+
+    Context ctx;
+    ctx.shopFolder = parser.isSet(QStringLiteral("folder"))
+        ? parser.value(QStringLiteral("folder"))
+        : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ctx.comDevices = Context::defaultComDevices();
+    for (int i = 1; i <= 4; ++i)
+        if (parser.isSet(QStringLiteral("com%1").arg(i))) ctx.comDevices[i] = parser.value(QStringLiteral("com%1").arg(i));
+    const QString updatePage = parser.isSet(QStringLiteral("update-page")) ? parser.value(QStringLiteral("update-page"))
+                                                                           : defaultUpdatePage;
+
+    SystemClock clock;
+    uikit::QtMessages messages;
+    SystemOutside outside;
+#ifdef MERCALO_HAVE_REPORTS
+    reports::ReportPrinting printing(ctx);
+#else
+    NoPrinting printing;
+#endif
+    ctx.clock = &clock;
+    ctx.messages = &messages;
+    ctx.outside = &outside;
+    ctx.printing = &printing;
+
+    MainWindow::Options options;
+    options.updatePage = updatePage;
+#ifdef HAVE_PRICE_LIST
+    options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
+#endif
+    std::unique_ptr<MainWindow> mainWindow;
+    try {
+        ensureShopDatabase(ctx.shopFolder);
+        fillShopFolder(ctx.shopFolder);
+        mainWindow = startProgram(ctx, options, [&] { MainWindow::runSetup(ctx, updatePage, nullptr); });
+    } catch (const DbError &e) {
+        messages.inform(e.text());
+        QTextStream(stderr) << "mercalo: " << e.text() << "\n";
+        return 1;
+    }
+    messages.setParent(mainWindow.get());
+
+    const int rc = app.exec();
+    mainWindow.reset();
+    mainUnload(ctx);
+    return rc;
+}
+
+} // namespace mercalo::shell

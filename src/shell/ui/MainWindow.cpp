@@ -1,0 +1,289 @@
+#include "shell/ui/MainWindow.h"
+
+#include "shell/Startup.h"
+#include "shell/ui/Artwork.h"
+#include "shell/ui/ChildWindows.h"
+#include "shell/ui/FrDate.h"
+#include "shell/ui/FrHelp.h"
+#include "shell/ui/FrmSetup.h"
+#include "uikit/ChildWindow.h"
+#include "uikit/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#ifdef MERCALO_HAVE_REPORTS
+#include "reports/Catalogue.h"
+#endif
+
+namespace mercalo::shell {
+
+using namespace uikit;
+
+namespace {
+
+// The workspace with the full-window background picture.
+class Workspace : public QMdiArea {
+public:
+    Workspace(const QImage &picture, QWidget *parent) : QMdiArea(parent), m_picture(picture)
+    {
+        setBackground(QGuiApplication::palette().brush(QPalette::Dark));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QMdiArea::paintEvent(event);
+        if (m_picture.isNull()) return;
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(viewport()->rect(), m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+
+} // namespace
+
+MainWindow::MainWindow(Context &ctx, Options options, QWidget *parent)
+    : QMainWindow(parent), m_ctx(ctx), m_options(std::move(options)), m_polling(ctx, m_options.lineOpener)
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Mercalo  "));
+    m_mdi = new Workspace(artwork::load(ctx.shopFolder, artwork::mainBackgroundFile, artwork::mainBackground()), this);
+    m_mdi->setObjectName(QStringLiteral("workspace"));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (auto *w = sub ? qobject_cast<ChildWindow *>(sub->widget()) : nullptr) w->activated();
+    });
+    buildMenus();
+    m_ctx.windows = this;
+}
+
+MainWindow::~MainWindow()
+{
+    m_polling.stop();
+    if (m_ctx.windows == this) m_ctx.windows = nullptr;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    auto item = [this](QMenu *menu, const QString &caption, std::function<void()> action) {
+        QAction *a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, [action] { action(); });
+    };
+    auto opener = [this](const QString &name) { return [this, name] { open(name); }; };
+
+    QMenu *archivio = bar->addMenu(QStringLiteral("&Archivio"));
+    item(archivio, QStringLiteral("&Lectura Listin"), [this] {
+        if (m_options.importPriceList) m_options.importPriceList(m_ctx);
+    });
+    archivio->addSeparator();
+    item(archivio, QStringLiteral("&Calculadora"), [this] {
+        if (m_ctx.outside) m_ctx.outside->startCalculator();
+    });
+    item(archivio, QStringLiteral("Block notes"), [this] {
+        if (m_ctx.outside) m_ctx.outside->startTextEditor();
+    });
+    archivio->addSeparator();
+    item(archivio, QStringLiteral("&Busca"), opener(QStringLiteral("frmricerche")));
+    archivio->addSeparator();
+    item(archivio, QStringLiteral("&Salida"), [this] {
+        // Ends at once: no window's unload handling runs.
+        m_polling.stop();
+        m_unloaded = true;
+        if (m_options.exitNow) m_options.exitNow();
+        else QCoreApplication::exit(0);
+    });
+
+    QMenu *imprentas = bar->addMenu(QStringLiteral("&Imprentas"));
+    item(imprentas, QStringLiteral("Imprenta Facturas "), opener(QStringLiteral("fr_stampa_fat")));
+    item(imprentas, QStringLiteral("Imprenta Facturas nuevas"), opener(QStringLiteral("fat_man")));
+    item(imprentas, QStringLiteral("Imprenta &Integration reservas"), [this] { printReorderList(); });
+
+    QMenu *cuadros = bar->addMenu(QStringLiteral("&Cuadros"));
+    item(cuadros, QStringLiteral("&Impuesto"), opener(QStringLiteral("frmaliquote")));
+    item(cuadros, QStringLiteral("&Clientes"), opener(QStringLiteral("frmclienti")));
+    item(cuadros, QStringLiteral("Proveedores "), opener(QStringLiteral("frmfornitori")));
+    item(cuadros, QStringLiteral("A&lmacen"), opener(QStringLiteral("frmmagazzino1")));
+    item(cuadros, QStringLiteral("A&rticulos"), opener(QStringLiteral("frmarticoli")));
+    item(cuadros, QStringLiteral("Proveedores  &y Articulos"), opener(QStringLiteral("frm_for_art")));
+
+    QMenu *detalles = bar->addMenu(QStringLiteral("&Detalles"));
+    item(detalles, QStringLiteral("&Formado"), [this] { showModal(QStringLiteral("frmsetup")); });
+    item(detalles, QStringLiteral("&Razon Social"), opener(QStringLiteral("frmragione")));
+    item(detalles, QStringLiteral("&Cantidad de seguridad"), opener(QStringLiteral("frmsotto")));
+    item(detalles, QStringLiteral("&Moneda unica Euro"), opener(QStringLiteral("frm_euro")));
+
+    QMenu *graficos = bar->addMenu(QStringLiteral("&Graficos"));
+    item(graficos, QStringLiteral("Grafico Rendimiento &mensual"), opener(QStringLiteral("frgrafo1")));
+    item(graficos, QStringLiteral("Grafico Rendimiento &Global"), opener(QStringLiteral("frgrafo2")));
+    item(graficos, QStringLiteral("Grafico Rendimiento articulo &Singular"), opener(QStringLiteral("frgrafo3")));
+
+    QMenu *informacion = bar->addMenu(QStringLiteral("&Informacion"));
+    item(informacion, QStringLiteral("&Mercalo"), [this] { openText(QStringLiteral("about.txt")); });
+    item(informacion, QStringLiteral("&Requisitos"), [this] { openText(QStringLiteral("leggi.txt")); });
+    item(informacion, QStringLiteral("&Lectura automatica listin"), [this] { openText(QStringLiteral("carico.txt")); });
+
+    // "A&yuda" has no items: the entry itself opens the help panel.
+    QAction *ayuda = bar->addAction(QStringLiteral("A&yuda"));
+    connect(ayuda, &QAction::triggered, this, [this] { open(QStringLiteral("frhelp")); });
+}
+
+QAction *MainWindow::menuAction(const QString &menu, const QString &itemCaption) const
+{
+    for (QAction *top : menuBar()->actions()) {
+        if (top->text() != menu) continue;
+        if (itemCaption.isEmpty()) return top;
+        if (!top->menu()) return nullptr;
+        for (QAction *a : top->menu()->actions())
+            if (a->text() == itemCaption) return a;
+    }
+    return nullptr;
+}
+
+void MainWindow::openText(const QString &file)
+{
+    if (m_ctx.outside) m_ctx.outside->startTextEditor(m_ctx.path(file));
+}
+
+void MainWindow::printReorderList()
+{
+#ifdef MERCALO_HAVE_REPORTS
+    reports::Stampa_integrazione(m_ctx);
+#else
+    PrintJob job;
+    job.reportFile = m_ctx.path(QStringLiteral("integra.rpt"));
+    if (m_ctx.printing) m_ctx.printing->run(job);
+#endif
+}
+
+void MainWindow::load()
+{
+    if (m_loaded) return;
+    m_loaded = true;
+    LoadHooks hooks;
+    hooks.showDateBar = [this] { open(QStringLiteral("frdate")); };
+    hooks.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    hooks.showPalette = [this] { open(QStringLiteral("frpalette")); };
+    try {
+        mainLoad(m_ctx, m_polling, hooks);
+    } catch (const DbError &e) {
+        m_ctx.messages->inform(e.text());
+    }
+}
+
+QMdiSubWindow *MainWindow::subWindow(const QString &name) const
+{
+    const QPointer<QMdiSubWindow> sub = m_children.value(name);
+    return sub && sub->widget() ? sub.data() : nullptr;
+}
+
+QObject *MainWindow::find(const QString &name) const
+{
+    QMdiSubWindow *sub = subWindow(name);
+    return sub ? sub->widget() : nullptr;
+}
+
+QObject *MainWindow::open(const QString &name)
+{
+    if (name == QLatin1String("frmsetup")) {
+        showModal(name);
+        return nullptr;
+    }
+    if (QMdiSubWindow *sub = subWindow(name)) {
+        // Each child window exists once: opening it again brings it forward.
+        if (sub->isMinimized()) sub->showNormal();
+        sub->show();
+        sub->raise();
+        m_mdi->setActiveSubWindow(sub);
+        return sub->widget();
+    }
+    const ChildFactory factory = childWindowFactories().value(name);
+    if (!factory) return nullptr;
+    QWidget *widget = factory(m_ctx, nullptr);
+    if (!widget) return nullptr;
+    return addChild(name, widget)->widget();
+}
+
+QMdiSubWindow *MainWindow::addChild(const QString &name, QWidget *widget)
+{
+    const QSize client = widget->size();
+    QPoint place = widget->pos();   // a window that placed itself keeps its place; else top-left
+
+    Qt::WindowFlags flags = Qt::SubWindow;
+    if (name == QLatin1String("frdate"))
+        flags |= Qt::FramelessWindowHint;
+    else if (name == QLatin1String("frpalette"))
+        flags |= Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    else if (name == QLatin1String("frhelp"))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+    QMdiSubWindow *sub = m_mdi->addSubWindow(widget, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (widget->windowIcon().isNull()) sub->setWindowIcon(QIcon(QPixmap::fromImage(artwork::paletteIcon(4, 16))));
+    sub->show();
+    // The frame around the window's own size.
+    sub->resize(client + (sub->size() - widget->size()));
+    if (name == QLatin1String("frdate")) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        place = FrDate::placeFor(screen ? screen->geometry().height() : height());
+    } else if (name == QLatin1String("frhelp")) {
+        place = FrHelp::placeFor(size(), sub->size());
+    } else if (name == QLatin1String("frpalette")) {
+        place = QPoint(0, 0);
+    }
+    sub->move(place);
+    m_children.insert(name, sub);
+    // A window that closes itself takes its frame along.
+    // (Looked at once events run again, when a frame that is itself going has gone.)
+    connect(widget, &QObject::destroyed, this, [this, name] {
+        QTimer::singleShot(0, this, [this, name] {
+            if (QPointer<QMdiSubWindow> s = m_children.value(name); s && !s->widget()) s->close();
+        });
+    });
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+int MainWindow::runSetup(Context &ctx, const QString &updatePage, QWidget *parent)
+{
+    FrmSetup setup(ctx, updatePage, parent);
+    return setup.exec();
+}
+
+void MainWindow::showModal(const QString &name)
+{
+    if (name == QLatin1String("frmsetup")) runSetup(m_ctx, m_options.updatePage, this);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    // The child windows unload first, each with its own unload work.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    m_unloaded = true;
+    m_polling.stop();
+    mainUnload(m_ctx);
+    event->accept();
+}
+
+} // namespace mercalo::shell

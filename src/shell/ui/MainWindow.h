@@ -1,0 +1,66 @@
+#pragma once
+// MDIForm1: the main window. It holds the child windows, the menus, the register polling and
+// opens every child window by name (the program's Windows service).
+#include "shell/RegisterPolling.h"
+#include "store/Context.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace mercalo::shell {
+
+class MainWindow : public QMainWindow, public Windows {
+    Q_OBJECT
+public:
+    struct Options {
+        QString updatePage;                                     // opened by the setup window
+        RegisterPolling::LineOpener lineOpener;                 // default: the real serial ports
+        std::function<void()> exitNow;                          // "&Salida"; default: leave the event loop
+        std::function<void(Context &)> importPriceList;         // "&Lectura Listin"
+    };
+
+    MainWindow(Context &ctx, Options options, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The Load: date bar, caption, model, ports and timers, link, palette, euro, safety stock.
+    void load();
+    bool loaded() const { return m_loaded; }
+
+    // Windows
+    QObject *open(const QString &name) override;
+    QObject *find(const QString &name) const override;
+    void showModal(const QString &name) override;
+
+    QMdiArea *mdiArea() const { return m_mdi; }
+    RegisterPolling &polling() { return m_polling; }
+    QMdiSubWindow *subWindow(const QString &name) const;
+    // A menu entry by its caption ("&Archivio", then "&Busca" ...).
+    QAction *menuAction(const QString &menu, const QString &item = QString()) const;
+
+    // The setup window shown modally; exec()'s result.
+    static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void printReorderList();
+    void openText(const QString &file);
+    QMdiSubWindow *addChild(const QString &name, QWidget *widget);
+
+    Context &m_ctx;
+    Options m_options;
+    QMdiArea *m_mdi;
+    RegisterPolling m_polling;
+    QMap<QString, QPointer<QMdiSubWindow>> m_children;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+};
+
+} // namespace mercalo::shell

@@ -1,0 +1,351 @@
+// Start-up routine and the main window's Load, without windows.
+#include "FakeLine.h"
+#include "shell/RegisterPolling.h"
+#include "shell/Startup.h"
+#include "store/Regional.h"
+#include "store/Solvara.h"
+#include "support/TestShop.h"
+
+#include <QtTest>
+
+using namespace mercalo;
+using namespace mercalo::shell;
+using namespace mercalo::test;
+using link::Cassa;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    // Runs the Load with fake ports, recording the order of what it shows.
+    struct Loaded {
+        std::unique_ptr<RegisterPolling> polling;
+        QStringList events;
+        QString caption;
+    };
+    Loaded load(TestShop &shop, FakePorts &ports)
+    {
+        Loaded l;
+        l.polling = std::make_unique<RegisterPolling>(shop.ctx, ports.opener());
+        LoadHooks hooks;
+        hooks.showDateBar = [&] { l.events << QStringLiteral("frdate"); };
+        hooks.setCaption = [&](const QString &c) { l.events << QStringLiteral("caption"); l.caption = c; };
+        hooks.showPalette = [&] { l.events << QStringLiteral("frpalette"); };
+        shop.messages.onShow = [&](const RecordingMessages::Shown &s) { l.events << QStringLiteral("message:") + s.text; };
+        mainLoad(shop.ctx, *l.polling, hooks);
+        shop.messages.onShow = nullptr;
+        return l;
+    }
+    static void setPorts(TestShop &shop, int ser1, int ser2, const QString &model = QStringLiteral("RK40"))
+    {
+        shop.exec(QStringLiteral("update generale set ser1=%1, ser2=%2, tipo_cassa='%3' where cod_gen=1")
+                      .arg(ser1).arg(ser2).arg(model));
+    }
+
+private slots:
+    void freshDatabaseShowsTheSetupFirst()
+    {
+        TestShop shop;
+        int setupCalls = 0;
+        startupRoutine(shop.ctx, [&] {
+            ++setupCalls;
+            // Everything before the setup is in place when it shows.
+            QVERIFY(shop.ctx.Base_dati);
+            QVERIFY(shop.ctx.Elenco_aliquote);
+            QCOMPARE(shop.ctx.Cliente_nuovo, -1);
+        });
+        QCOMPARE(setupCalls, 1);
+        QCOMPARE(shop.ctx.Porta_cassa_a, 0);
+        QCOMPARE(shop.ctx.Porta_cassa_b, 0);
+        QVERIFY(shop.ctx.Messaggio_guida.startsWith(QStringLiteral("Bienvenido en Mercalo.\r\n")));
+        QCOMPARE(shop.ctx.Messaggio_guida.count(QStringLiteral("\r\n")), 5);
+    }
+
+    void oneRegisterNotConfiguredSkipsSetupAndTimersStayOff()
+    {
+        TestShop shop;
+        setPorts(shop, 0, -1);
+        int setupCalls = 0;
+        startupRoutine(shop.ctx, [&] { ++setupCalls; });
+        QCOMPARE(setupCalls, 0);
+        QCOMPARE(shop.ctx.Porta_cassa_a, 0);
+        QCOMPARE(shop.ctx.Porta_cassa_b, -1);
+
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QVERIFY(ports.opened.isEmpty());
+        QVERIFY(!l.polling->timer(Cassa::A).isActive());
+        QVERIFY(!l.polling->timer(Cassa::B).isActive());
+        QVERIFY(shop.messages.shown.isEmpty());
+    }
+
+    void todaysTicketNumbersPerRegister()
+    {
+        TestShop shop;
+        shop.exec(QStringLiteral("insert into scontrino (cod_sco, data, flag_reg) values (6, datevalue('13/12/2026'), 'A')"));
+        shop.exec(QStringLiteral("insert into scontrino (cod_sco, data, flag_reg) values (9, datevalue('12/12/2026'), 'B')"));
+        setPorts(shop, 0, 0);
+        startupRoutine(shop.ctx, {});
+        QCOMPARE(shop.ctx.Prossimo_ticket_a, 7.0);
+        QCOMPARE(shop.ctx.Prossimo_ticket_b, 1.0);
+    }
+
+    void modelAndInterval_data()
+    {
+        QTest::addColumn<QVariant>("tipoCassa");
+        QTest::addColumn<bool>("rk40");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("RK40") << QVariant(QStringLiteral("RK40")) << true << 300;
+        QTest::newRow("RK40 trailing blank") << QVariant(QStringLiteral("RK40 ")) << true << 300;
+        QTest::newRow("RK80") << QVariant(QStringLiteral("RK80")) << false << 270;
+        QTest::newRow("empty") << QVariant(QString()) << false << 270;
+        QTest::newRow("Null") << QVariant() << false << 270;
+        QTest::newRow("lower case") << QVariant(QStringLiteral("rk40")) << false << 270;
+        QTest::newRow("other") << QVariant(QStringLiteral("RK400")) << false << 270;
+    }
+    void modelAndInterval()
+    {
+        QFETCH(QVariant, tipoCassa);
+        QFETCH(bool, rk40);
+        QFETCH(int, interval);
+        const ModelChoice m = modelFor(tipoCassa);
+        QCOMPARE(m.rk40, rk40);
+        QCOMPARE(m.intervalMs, interval);
+    }
+
+    void loadTakesModelFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("rk40");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("RK40 with a blank") << QStringLiteral("RK40 ") << true << 300;
+        QTest::newRow("empty") << QString() << false << 270;
+        QTest::newRow("RK80") << QStringLiteral("RK80") << false << 270;
+    }
+    void loadTakesModelFromTheDatabase()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, rk40);
+        QFETCH(int, interval);
+        TestShop shop;
+        setPorts(shop, 1, 2, stored);
+        shop.ctx.Cassa_rk40 = !rk40;
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QCOMPARE(shop.ctx.Cassa_rk40, rk40);
+        QCOMPARE(l.polling->timer(Cassa::A).interval(), interval);
+        QCOMPARE(l.polling->timer(Cassa::B).interval(), interval);
+        // The link's start state follows the model: idle "*P" or the OPEN reply with the ticket.
+        QCOMPARE(l.polling->registerLink().risposta(Cassa::A),
+                 rk40 ? QStringLiteral("*P") : QStringLiteral("0;<OPEN;$N. A 1"));
+    }
+
+    void onlyRegisterAsPortOpens()
+    {
+        TestShop shop;
+        setPorts(shop, 2, 0);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QCOMPARE(ports.opened, QStringList{shop.ctx.comDevices.value(2)});
+        QVERIFY(l.polling->timer(Cassa::A).isActive());
+        QVERIFY(!l.polling->timer(Cassa::B).isActive());
+        QVERIFY(l.polling->line(Cassa::A));
+        QVERIFY(!l.polling->line(Cassa::B));
+    }
+
+    void aPortThatFailsStopsBothTimers_data()
+    {
+        QTest::addColumn<int>("failingPort");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("register B's port") << 2 << QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1")};
+        QTest::newRow("register A's port") << 1 << QStringList{QStringLiteral("/dev/ttyS0")};
+    }
+    void aPortThatFailsStopsBothTimers()
+    {
+        QFETCH(int, failingPort);
+        QFETCH(QStringList, asked);
+        TestShop shop;
+        setPorts(shop, 1, 2);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        ports.failing << shop.ctx.comDevices.value(failingPort);
+        Loaded l = load(shop, ports);
+        QCOMPARE(ports.opened, asked);
+        QVERIFY(!l.polling->timer(Cassa::A).isActive());
+        QVERIFY(!l.polling->timer(Cassa::B).isActive());
+        QCOMPARE(shop.messages.texts(),
+                 QStringList{QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
+                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.")});
+        QCOMPARE(shop.messages.shown.first().buttons, Messages::Ok);
+        // The Load goes on: the link's start state and the palette come after the message.
+        QCOMPARE(l.events.indexOf(QStringLiteral("frpalette")), l.events.size() - 1);
+        QCOMPARE(l.polling->registerLink().risposta(Cassa::A), QStringLiteral("*P"));
+    }
+
+    void aPortNumberWithoutDeviceFails()
+    {
+        TestShop shop;
+        setPorts(shop, 7, 0);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QVERIFY(ports.opened.isEmpty());
+        QVERIFY(!l.polling->timer(Cassa::A).isActive());
+        QCOMPARE(shop.messages.shown.size(), 1);
+    }
+
+    void loadOrderAndCaption_data()
+    {
+        QTest::addColumn<QString>("custom");   // "(null)" for Null
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Null") << QStringLiteral("(null)") << QStringLiteral("Mercalo  ");
+        QTest::newRow("text with blanks") << QStringLiteral("  Ultramarinos Sol  ") << QStringLiteral("Mercalo  Ultramarinos Sol");
+    }
+    void loadOrderAndCaption()
+    {
+        QFETCH(QString, custom);
+        QFETCH(QString, caption);
+        TestShop shop;
+        setPorts(shop, 0, 0);
+        shop.exec(custom == QLatin1String("(null)") ? QStringLiteral("update generale set custom=null where cod_gen=1")
+                                                    : QStringLiteral("update generale set custom='%1' where cod_gen=1").arg(custom));
+        shop.addArticle(QStringLiteral("8001"), QStringLiteral("PAN"), 1, 1, 1, 0);
+        shop.exec(QStringLiteral("update magazzino set sottoscorta=5"));
+        startupRoutine(shop.ctx, {});
+        shop.ctx.Barcode_etichetta = QStringLiteral("123");
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QCOMPARE(l.caption, caption);
+        QCOMPARE(l.events, (QStringList{QStringLiteral("frdate"), QStringLiteral("caption"), QStringLiteral("frpalette"),
+                                        QStringLiteral("message:Imprentar cantidad de seguridad?")}));
+        QVERIFY(shop.ctx.Barcode_etichetta.isEmpty());
+    }
+
+    void euroSwitchOnTheChangeoverDate_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("the day before") << QDate(2026, 12, 31) << false;
+        QTest::newRow("the day itself") << QDate(2027, 1, 1) << true;
+        QTest::newRow("a day after") << QDate(2027, 3, 2) << true;
+    }
+    void euroSwitchOnTheChangeoverDate()
+    {
+        QFETCH(QDate, today);
+        QFETCH(bool, switched);
+        TestShop shop(today);
+        shop.exec(QStringLiteral("update generale set usa_euro=false, data_euro=datevalue('01/01/2027'), "
+                                 "sottoscrta=3, reg_euro=true, cambio_euro=166.386 where cod_gen=1"));
+        readEuroSettings(shop.ctx);
+        QCOMPARE(shop.ctx.Usa_euro, switched);
+        QCOMPARE(Regional::toNumber(shop.value(QStringLiteral("select usa_euro from generale where cod_gen=1"))) != 0, switched);
+        QCOMPARE(shop.ctx.Sottoscorta_default, 3);
+        QVERIFY(shop.ctx.Euro_in_cassa);
+        QCOMPARE(shop.ctx.Cambio_euro, 166.386);
+        QCOMPARE(shop.ctx.Data_euro_testo, QStringLiteral("01/01/2027"));
+    }
+
+    void aNullChangeoverDateNeverSwitches()
+    {
+        TestShop shop(QDate(2030, 1, 1));
+        shop.exec(QStringLiteral("update generale set usa_euro=false, data_euro=null where cod_gen=1"));
+        readEuroSettings(shop.ctx);
+        QVERIFY(!shop.ctx.Usa_euro);
+        QVERIFY(shop.ctx.Data_euro_testo.isEmpty());
+    }
+
+    void safetyStockQuestion_data()
+    {
+        QTest::addColumn<double>("giacenza");
+        QTest::addColumn<int>("answer");       // Messages::Answer
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("nothing below") << 5.0 << int(Messages::AnswerYes) << 0 << 0;
+        QTest::newRow("one below, No") << 4.0 << int(Messages::AnswerNo) << 1 << 0;
+        QTest::newRow("one below, Yes") << 4.0 << int(Messages::AnswerYes) << 1 << 1;
+    }
+    void safetyStockQuestion()
+    {
+        QFETCH(double, giacenza);
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(int, prints);
+        TestShop shop;
+        shop.addArticle(QStringLiteral("8001"), QStringLiteral("PAN"), 1, 1, 1, giacenza);
+        shop.addArticle(QStringLiteral("8002"), QStringLiteral("SAL"), 1, 1, 1, 9);
+        shop.exec(QStringLiteral("update magazzino set sottoscorta=5"));
+        shop.messages.answers.enqueue(Messages::Answer(answer));
+        offerSafetyStockList(shop.ctx);
+        QCOMPARE(shop.messages.shown.size(), questions);
+        if (questions) {
+            QCOMPARE(shop.messages.shown.first().text, QStringLiteral("Imprentar cantidad de seguridad?"));
+            QCOMPARE(shop.messages.shown.first().buttons, Messages::YesNo);
+        }
+        QCOMPARE(shop.printing.jobs.size(), prints);
+        if (prints) {
+            QCOMPARE(shop.printing.jobs.first().destination, 1);
+            QCOMPARE(shop.printing.jobs.first().reportFile, shop.ctx.path(QStringLiteral("sottoscorta.rpt")));
+            QCOMPARE(shop.printing.jobs.first().selectionFormula, QStringLiteral("{magazzino.giacenza} < {magazzino.sottoscorta}"));
+        }
+    }
+
+    void safetyStockErrorsAreIgnored()
+    {
+        TestShop shop;
+        shop.exec(QStringLiteral("drop table magazzino"));
+        offerSafetyStockList(shop.ctx);
+        QVERIFY(shop.messages.shown.isEmpty());
+        QVERIFY(shop.printing.jobs.isEmpty());
+    }
+
+    void timerTickAnswersTheRegister()
+    {
+        TestShop shop;
+        setPorts(shop, 1, 0);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        FakeLine *line = ports.lines.value(shop.ctx.comDevices.value(1));
+        QVERIFY(line);
+        line->input = QByteArray("\x03\x24" "1x", 4);
+        // The timer's own tick, as the event loop delivers it.
+        l.polling->timer(Cassa::A).setInterval(0);
+        QTRY_COMPARE(line->written.size(), 1);
+        QCOMPARE(line->written.first(), QByteArray::fromHex("0328312A50233604"));
+    }
+
+    void ticksNeverOverlap()
+    {
+        TestShop shop;
+        setPorts(shop, 1, 2);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        l.polling->stop();
+        FakeLine *a = ports.lines.value(shop.ctx.comDevices.value(1));
+        FakeLine *b = ports.lines.value(shop.ctx.comDevices.value(2));
+        // A tick that comes while another runs (a nested event loop) is skipped.
+        a->onRead = [&] { l.polling->tick(Cassa::A); l.polling->tick(Cassa::B); };
+        l.polling->tick(Cassa::A);
+        QCOMPARE(a->reads, 1);
+        QCOMPARE(b->reads, 0);
+        a->onRead = nullptr;
+        l.polling->tick(Cassa::B);
+        QCOMPARE(b->reads, 1);
+    }
+
+    void unloadClosesRatesThenDatabase()
+    {
+        TestShop shop;
+        setPorts(shop, 0, 0);
+        startupRoutine(shop.ctx, {});
+        QVERIFY(shop.ctx.Elenco_aliquote->isOpen());
+        mainUnload(shop.ctx);
+        QVERIFY(!shop.ctx.Elenco_aliquote);
+        QVERIFY(!shop.ctx.Base_dati);
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"
