@@ -187,6 +187,29 @@ private slots:
                  qPrintable(text));
     }
 
+    void longInvoiceGoesOnAndTotalsOnce()
+    {
+        // Ticket A 7 grows to 42 lines: 2 + 40 of 1 x 1,00 euro at 21 %.
+        shop->db().beginTransaction();
+        for (int i = 0; i < 40; ++i)
+            saleLine(*shop, 100 + i, 7, QStringLiteral("2026-12-13"), QStringLiteral("A"),
+                     QStringLiteral("LINEA %1").arg(i, 2, 10, QLatin1Char('0')), 1, 166, 1.00, 21);
+        shop->db().commit();
+        const QString text = print(QStringLiteral("fatture.rpt"),
+                                   QStringLiteral("{new_fattura.cod_fat} =5 and {new_fattura.data_fat} = date(2026,12,13)"));
+        QVERIFY2(!text.isNull(), qPrintable(engine->lastError()));
+        QCOMPARE(engine->lastPageCount(), 2);
+        QCOMPARE(pdfPages(out), 2);
+        QCOMPARE(text.count(QStringLiteral("ROSA PEREZ")), 2);          // the form on both pages
+        QCOMPARE(text.count(QStringLiteral("Sigue en la página siguiente")), 1);
+        QCOMPARE(text.count(QStringLiteral("TOTAL FACTURA")), 1);       // the summary on the last page only
+        QVERIFY(text.contains(QStringLiteral("Página 2.")));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(text.contains(QStringLiteral("LINEA %1").arg(i, 2, 10, QLatin1Char('0'))));
+        // 6,61 + 40,00 = 46,61 at 21 %: VAT 9,79, total 56,40.
+        QVERIFY2(QRegularExpression(QStringLiteral("46,61\\s+21\\s+9,79\\s+56,40")).match(text).hasMatch(), qPrintable(text));
+    }
+
     void deliveryNote_data()
     {
         QTest::addColumn<QString>("formula");
