@@ -211,6 +211,25 @@ private slots:
         }
     }
 
+    void everyGenerationRewritesTheBitmap()
+    {
+        if (!test::haveZbar())
+            QSKIP("zbarimg is not installed");
+        test::TestShop shop;
+        fr_barcode w(shop.ctx);
+        open(w);
+        const QString bmp = shop.ctx.path(QStringLiteral("barcode.bmp"));
+        for (const QString number : {QStringLiteral("ABCDEFGHIJKL"), QStringLiteral("7-7.7"), QStringLiteral("1#2$3")}) {
+            child<QLineEdit>(w, "Text1")->setText(number);
+            QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
+            const QImage saved(bmp);
+            QCOMPARE(saved, w.picture().picture().convertToFormat(saved.format()));
+            const auto decoded = test::zbarDecode(saved);
+            QVERIFY(decoded.has_value());
+            QCOMPARE(*decoded, QString(number).remove(QLatin1Char('#')));
+        }
+    }
+
     void barcodeNoArticleHasGivesTheExtraTextAlone()
     {
         test::TestShop shop;
