@@ -11,6 +11,17 @@
 using namespace mercalo;
 using namespace mercalo::test;
 
+// Records the sizes a window passes through.
+class ResizeCounter : public QObject {
+public:
+    QList<QSize> sizes;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) sizes << static_cast<QResizeEvent *>(e)->size();
+        return QObject::eventFilter(o, e);
+    }
+};
+
 class FrmStampeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -163,8 +174,13 @@ private slots:
         QCOMPARE(w->pos(), QPoint(screen.width() - w->width() - 1, 0));
         w->show();
         QPointer<QWidget> alive(w);
+        ResizeCounter counter;
+        w->installEventFilter(&counter);
         QVERIFY(w->close());   // deleted on close, after the shrink
         QTRY_VERIFY(alive.isNull());
+        // 3360 x 2610 twips shrink by 200 a step: 17 steps until both are 50 or less.
+        QVERIFY2(counter.sizes.size() >= 16, qPrintable(QString::number(counter.sizes.size())));
+        QVERIFY(counter.sizes.last().width() <= 4 && counter.sizes.last().height() <= 4);
     }
 };
 
