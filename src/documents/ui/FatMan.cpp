@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace mercalo::documents {
 
@@ -70,7 +71,8 @@ FatMan::FatMan(Context &ctx, QWidget *parent)
     for (int i = 1; i <= 4; ++i) {
         auto *o = new QRadioButton(QString::fromUtf8(captions[i]), this);
         o->setObjectName(QStringLiteral("Option%1").arg(i));
-        o->setGeometry(optionX[i], 8, 170, 24);
+        // As wide as its caption: a radio button answers clicks on its caption only.
+        o->setGeometry(optionX[i], 8, o->sizeHint().width(), 24);
         o->setToolTip(i == 2 ? QStringLiteral("Selecionar para estampar DDT") : QStringLiteral("Selecionar para estampar Factura"));
         m_option[i] = o;
     }
@@ -482,9 +484,9 @@ void FatMan::registerChanged()
     const QString upper = m_text10->text().toUpper();
     if (upper != m_text10->text()) {
         const int pos = m_text10->cursorPosition();
-        m_text10->setText(upper);   // runs this check again with the upper-case text
+        const QSignalBlocker block(m_text10);
+        m_text10->setText(upper);
         m_text10->setCursorPosition(pos);
-        return;
     }
     const QString t = upper.trimmed();
     if (upper.isEmpty())

@@ -41,11 +41,11 @@ FrStampaFat::FrStampaFat(Context &ctx, QWidget *parent)
 
     m_option1 = new QRadioButton(QStringLiteral("Facturas"), this);
     m_option1->setObjectName(QStringLiteral("Option1"));
-    m_option1->setGeometry(8, 8, 120, 24);
+    m_option1->setGeometry(8, 8, m_option1->sizeHint().width(), 24);
     m_option1->setChecked(true);
     m_option2 = new QRadioButton(QStringLiteral("D.d.t."), this);
     m_option2->setObjectName(QStringLiteral("Option2"));
-    m_option2->setGeometry(140, 8, 120, 24);
+    m_option2->setGeometry(140, 8, m_option2->sizeHint().width(), 24);
     connect(m_option1, &QRadioButton::clicked, this, [this] { chooseKind(ReprintKind::Invoices); });
     connect(m_option2, &QRadioButton::clicked, this, [this] { chooseKind(ReprintKind::DeliveryNotes); });
 
