@@ -388,6 +388,9 @@ private slots:
                      QStringLiteral("Aqui tu puedes introducir y imprentar el codigo de barra para los articulos."));
         QCOMPARE(rows(shop), QStringList{QStringLiteral("1|")});
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(*w, "Text1"));
+        QCOMPARE(sub->windowTitle(), QStringLiteral("Codigo de Barra"));
+        QVERIFY(sub->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         // Brought forward again: activated again.
         other->show();
         area->setActiveSubWindow(other);

@@ -185,6 +185,13 @@ void fr_barcode::followSubWindow()
     if (m_subWindow)
         disconnect(m_subWindow, nullptr, this, nullptr);
     m_subWindow = sub;
+    // Fixed single border: a title with a close button, no minimise or maximise button.
+    const bool visible = sub->isVisible();
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint);
+    sub->setWindowTitle(windowTitle());
+    if (visible)
+        sub->show();
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
         if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
             activate();
