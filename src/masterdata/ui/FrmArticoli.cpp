@@ -84,7 +84,7 @@ FrmArticoli::~FrmArticoli() = default;
 
 void FrmArticoli::buildForm()
 {
-    resize(uikit::pxSize(9720, 6420));
+    resize(uikit::pxSize(10200, 6420));
     setMinimumSize(0, 0);
 
     auto label = [this](const QString &text, const QString &name, int l, int t, int w, int h = 300) {
@@ -114,7 +114,7 @@ void FrmArticoli::buildForm()
     };
 
     // Left column: what the article is, its prices and its rate.
-    const int lx = 120, lw = 1920, fx = 2160, fw = 3780, step = 420;
+    const int lx = 120, lw = 2640, fx = 2880, fw = 3600, step = 420;
     int y = 240;
     fieldLabel(1, QStringLiteral("Nombre articulo:"), lx, y, lw);
     txt(1, fx, y, fw)->setMaxLength(50);
@@ -130,7 +130,7 @@ void FrmArticoli::buildForm()
     txt(7, fx, y, fw);
     y += step;
 
-    const int ptsX = 2160, ptsW = 480, priceX = 2640, priceW = 1320, euroX = 4080, euroW = 540, euroFx = 4620;
+    const int ptsX = 2880, ptsW = 480, priceX = 3360, priceW = 1200, euroX = 4680, euroW = 540, euroFx = 5280;
     label(QStringLiteral("Precio de compra sin iva"), QStringLiteral("lblPrecioCompra"), lx, y + 15, lw)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ptsPurchase = label(QStringLiteral("P.ts:"), QStringLiteral("lblPts(3)"), ptsX, y + 15, ptsW);
@@ -149,17 +149,17 @@ void FrmArticoli::buildForm()
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_combo1 = new QComboBox(this);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setGeometry(pxRect(fx, y, 1800, 315));
+    m_combo1->setGeometry(pxRect(fx, y, 1320, 315));
     m_combo1->installEventFilter(this);
     y += step;
     fieldLabel(4, QStringLiteral("Venta con Descuento %:"), lx, y, lw);
-    txt(4, fx, y, 1320);
+    txt(4, fx, y, 1200);
     m_check1 = new QCheckBox(QStringLiteral("Ofrecimiento 3 X 2"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
-    m_check1->setGeometry(pxRect(3720, y, 2220, 315));
+    m_check1->setGeometry(pxRect(4320, y, 2160, 315));
 
     // Right column: the warehouse side.
-    const int rlx = 6120, rlw = 1680, rfx = 7920, rfw = 1680;
+    const int rlx = 6600, rlw = 1680, rfx = 8400, rfw = 1680;
     y = 240;
     const std::pair<int, const char *> right[] = {
         {11, "Seccion Almacen:"}, {10, "Cantidad:"}, {9, "C.dad Seguridad:"}, {8, "unidad de medida:"},
@@ -187,28 +187,28 @@ void FrmArticoli::buildForm()
         f->setObjectName(name);
         f->setFrameShape(QFrame::StyledPanel);
         f->setFrameShadow(QFrame::Sunken);
-        f->setGeometry(pxRect(l, 3720, 4680, 1260));
+        f->setGeometry(pxRect(l, 3720, 4920, 1260));
         f->lower();
         return f;
     };
     box(QStringLiteral("Frame1"), 120);
-    box(QStringLiteral("Frame2"), 4920);
+    box(QStringLiteral("Frame2"), 5160);
     label(twoLines(QStringLiteral("Introduccion y Busca"), QStringLiteral("por codigo de barra")),
-          QStringLiteral("lblBusca"), 240, 3780, 3000, 480);
-    m_text2 = edit(QStringLiteral("Text2"), 240, 4380, 3000);
+          QStringLiteral("lblBusca"), 240, 3780, 3240, 480);
+    m_text2 = edit(QStringLiteral("Text2"), 240, 4380, 3240);
     m_command4 = new QPushButton(QStringLiteral("B&usca"), this);
     m_command4->setObjectName(QStringLiteral("Command4"));
-    m_command4->setGeometry(pxRect(3360, 4335, 1320, 405));
-    label(QStringLiteral("Cantidad cargo almacen"), QStringLiteral("lblCarga"), 5040, 3780, 3000, 480);
-    m_text1 = edit(QStringLiteral("Text1"), 5040, 4380, 3000);
+    m_command4->setGeometry(pxRect(3600, 4335, 1320, 405));
+    label(QStringLiteral("Cantidad cargo almacen"), QStringLiteral("lblCarga"), 5280, 3780, 3240, 480);
+    m_text1 = edit(QStringLiteral("Text1"), 5280, 4380, 3240);
     m_command1 = new QPushButton(QStringLiteral("C&arga"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
     m_command1->setToolTip(QStringLiteral("( - para Descargo)"));
-    m_command1->setGeometry(pxRect(8160, 4335, 1320, 405));
+    m_command1->setGeometry(pxRect(8640, 4335, 1320, 405));
 
     // The record browser and the buttons.
     m_data = new DataControl(m_ctx, QStringLiteral("datPrimaryRS"), this);
-    m_data->setGeometry(pxRect(120, 5160, 9480, 360));
+    m_data->setGeometry(pxRect(120, 5160, 9960, 360));
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         static const QHash<int, QString> columns = {
             {0, QStringLiteral("cod_art")}, {1, QStringLiteral("nome")}, {2, QStringLiteral("prezzo_vendita_e")},
@@ -235,7 +235,7 @@ void FrmArticoli::buildForm()
     m_command2->setToolTip(QStringLiteral("estampa etiqueta articulo codigo de barra"));
     m_cmdUpdate = button(QStringLiteral("&Al dia"), QStringLiteral("cmdUpdate"), 5880);
     m_cmdUpdate->hide();   // never shown: Enter in the forecast and leaving the rate list save
-    m_cmdClose = button(QStringLiteral("&Salida"), QStringLiteral("cmdClose"), 7800);
+    m_cmdClose = button(QStringLiteral("&Salida"), QStringLiteral("cmdClose"), 8280);
 
     // Wiring.
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
