@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace mercalo::masterdata {
@@ -113,6 +114,9 @@ void FrmAnagrafe::showDataError(const QString &text)
 
 void FrmAnagrafe::activated()
 {
+    // The message below takes the focus for a while; a nested activation asks nothing again.
+    if (m_activating) return;
+    const QScopedValueRollback guard(m_activating, true);
     ChildWindow::activated();
     Recordset *rs = m_data->recordset();
     if (rs && rs->recordCount() == 0) {

@@ -47,6 +47,7 @@ private:
     QList<int> m_enterOrder;
     QPushButton *m_add, *m_delete, *m_update, *m_close, *m_print = nullptr;
     bool m_checking = false;   // a leaving rule is putting the focus back
+    bool m_activating = false;
 };
 
 } // namespace mercalo::masterdata
