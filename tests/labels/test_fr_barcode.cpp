@@ -405,6 +405,10 @@ private slots:
         QTRY_VERIFY(sub->contentsRect().width() >= w->width());
         QCOMPARE(w->geometry().width(), w->width());
         QVERIFY(w->width() > 400);
+        // S&alida closes the sub-window too.
+        QPointer<QMdiSubWindow> frame(sub);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdExit"), Qt::LeftButton);
+        QTRY_VERIFY(!frame || !frame->isVisible());
     }
 
     void exitCloses()

@@ -147,7 +147,13 @@ fr_barcode::fr_barcode(Context &ctx, QWidget *parent)
     connect(m_text2, &QLineEdit::textChanged, this, &fr_barcode::copiesChanged);
     connect(m_command2, &QPushButton::clicked, this, &fr_barcode::generate);
     connect(m_command1, &QPushButton::clicked, this, &fr_barcode::print);
-    connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cmdExit, &QPushButton::clicked, this, [this] {
+        // Inside the main window the frame around us is what closes.
+        if (m_subWindow)
+            m_subWindow->close();
+        else
+            close();
+    });
     connect(m_option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             optionSelected();
