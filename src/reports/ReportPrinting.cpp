@@ -162,7 +162,7 @@ public:
         const QFontMetricsF &fm = metrics(f);
         const QRectF rr = r(mm);
         QString t = s;
-        double w = fm.horizontalAdvance(t);
+        double w = advance(t);
         if (w > rr.width()) {
             t = fm.elidedText(t, Qt::ElideRight, rr.width());
             w = fm.horizontalAdvance(t);
@@ -208,8 +208,22 @@ private:
         if (!m_metrics || !(m_metricsFont == f)) {
             m_metricsFont = f;
             m_metrics.emplace(f, &m_dev);
+            m_advances.clear();
         }
         return *m_metrics;
+    }
+    // The width of a one-line text from the advances of its characters, kept per font: list
+    // cells repeat the same few characters hundreds of thousands of times, and measuring
+    // each text whole would shape it twice.
+    double advance(const QString &t)
+    {
+        double w = 0;
+        for (const QChar c : t) {
+            auto it = m_advances.constFind(c.unicode());
+            if (it == m_advances.cend()) it = m_advances.insert(c.unicode(), m_metrics->horizontalAdvance(c));
+            w += *it;
+        }
+        return w;
     }
 
     QPagedPaintDevice &m_dev;
@@ -217,6 +231,7 @@ private:
     double m_f;
     QFont m_metricsFont;
     std::optional<QFontMetricsF> m_metrics;
+    QHash<char16_t, double> m_advances;
 };
 
 QFont makeFont(const QString &family, double size, bool bold = false)
