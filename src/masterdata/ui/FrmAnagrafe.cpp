@@ -109,6 +109,7 @@ QString &FrmAnagrafe::handOver()
 
 void FrmAnagrafe::showDataError(const QString &text)
 {
+    unsetCursor();   // no hourglass left behind by a move that failed
     m_ctx.messages->inform(QStringLiteral("Data error event hit err:") + text);
 }
 
