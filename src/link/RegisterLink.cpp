@@ -401,6 +401,28 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
         return;
     }
 
+    // The ticket's stock statements are committed together, before the register gets its
+    // answer: one wait for the disk instead of two per line, and a ticket is never left half
+    // taken off stock. Each statement still fails on its own and is skipped.
+    Database &db = m_ctx.db();
+    bool ownTransaction = false;
+    if (!db.inTransaction()) {
+        try {
+            db.beginTransaction();
+            ownTransaction = true;
+        } catch (const DbError &) {
+        }
+    }
+    auto commit = [&]() {
+        if (!ownTransaction) return;
+        ownTransaction = false;
+        try {
+            db.commit();
+        } catch (const DbError &) {
+            try { db.rollback(); } catch (const DbError &) {}
+        }
+    };
+
     // The two statements of one line; each failure is skipped on its own.
     auto takeOffStock = [&]() {
         QString quanti, codArt;
@@ -411,12 +433,12 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
             return;
         }
         try {
-            m_ctx.db().execute(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti
+            db.execute(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti
                                + QStringLiteral(" where cod_art=") + codArt);
         } catch (const DbError &) {
         }
         try {
-            m_ctx.db().execute(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=")
+            db.execute(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=")
                                + codArt + QStringLiteral(" and previsto>0"));
         } catch (const DbError &) {
         }
@@ -446,6 +468,7 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
             }
         }
         rs->close();
+        commit();
         return;
     }
 
@@ -459,6 +482,7 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
     } catch (const DbError &) {
     }
     rs->close();
+    commit();
     ticket(cassa) = nextTicketOfToday(cassa);
     s.risposta = QStringLiteral("0;$CASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
 }

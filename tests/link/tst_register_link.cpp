@@ -521,6 +521,11 @@ private slots:
         }
         QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
         QCOMPARE(rig.shop.ctx.Prossimo_ticket_b, 1.0);
+        QVERIFY(!rig.shop.db().inTransaction());
+        {   // committed before the answer: another connection sees the new stock
+            auto other = Database::open(rig.shop.dbPath());
+            QCOMPARE(other->firstField("select giacenza from magazzino where cod_art=" + n(x)).toDouble(), 10 - 3.5);
+        }
         QCOMPARE(stock(rig.shop, x), 10 - 3.5);
         QCOMPARE(stock(rig.shop, x, "integrazione"), 5.0);   // previsto 0: unchanged
         QCOMPARE(stock(rig.shop, y), 12.0);                   // B's line is not A's ticket
@@ -623,6 +628,23 @@ private slots:
         rig.shop.db().executeNative("ALTER TABLE magazzino_away RENAME TO magazzino");
         QCOMPARE(stock(rig.shop, x), 0.0);
         QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
+    }
+
+    void closeInsideAnOpenTransaction()
+    {
+        // A window that holds a transaction open while ticks run: the close joins it.
+        LinkRig rig;
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.a.input = itemFrame40('1', kBarcode.toLatin1(), "1000");
+        rig.link.tick(Cassa::A);
+        rig.shop.db().beginTransaction();
+        rig.a.input = closeFrame40('2');
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.a.takeLast(), rk40::frame('2', "*TSCASSA A- 2"));
+        QVERIFY(rig.shop.db().inTransaction());
+        QCOMPARE(stock(rig.shop, x), -1.0);
+        rig.shop.db().commit();
+        QCOMPARE(stock(rig.shop, x), -1.0);
     }
 
     void closedLineIsLeftAlone()
