@@ -33,6 +33,7 @@ struct Window {
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("the window did not become active");
+        w->activated();   // as the main window does when the child becomes active
     }
     ~Window() { delete w.data(); }
     QLineEdit *e(const QString &name) const { return w->findChild<QLineEdit *>(name); }

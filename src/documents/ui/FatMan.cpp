@@ -285,13 +285,6 @@ void FatMan::activated()
     }
 }
 
-bool FatMan::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        activated();
-    return uikit::ChildWindow::event(e);
-}
-
 bool FatMan::unloadWork()
 {
     m_closing = true;

@@ -22,6 +22,8 @@ public:
     explicit FatMan(Context &ctx, QWidget *parent = nullptr);
     ~FatMan() override;
 
+    // The main window calls this when the window becomes the active child (at opening and on
+    // coming back from another window); a message box closing is not a coming back.
     void activated() override;
 
     // What the controls run (tests call them as the controls would).
@@ -36,7 +38,6 @@ public:
     Recordset *articles() const { return m_articles.get(); }
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool unloadWork() override;
 
