@@ -26,7 +26,7 @@ FrmForArt::FrmForArt(Context &ctx, QWidget *parent)
     auto label = [this, grid](const QString &text, int row, QWidget *buddy) {
         auto *l = new QLabel(text, this);
         l->setBuddy(buddy);
-        grid->addWidget(l, row, 0);
+        grid->addWidget(l, row, 0, Qt::AlignLeft | Qt::AlignTop);
     };
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1"));
