@@ -36,6 +36,18 @@ std::unique_ptr<QtSerialLine> QtSerialLine::open(const QString &device, QString 
     return line;
 }
 
+std::unique_ptr<QtSerialLine> QtSerialLine::openCom(const Context &ctx, int port, QString *error)
+{
+    const QMap<int, QString> devices = ctx.comDevices.isEmpty() ? Context::defaultComDevices() : ctx.comDevices;
+    const QString device = devices.value(port);
+    if (port < 1 || port > 4 || device.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("COM%1: no device").arg(port);
+        return nullptr;
+    }
+    return open(device, error);
+}
+
 void QtSerialLine::onError(QSerialPort::SerialPortError error)
 {
     // Once the far end is gone QSerialPort reports ReadError again and again: close the

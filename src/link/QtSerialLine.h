@@ -2,6 +2,7 @@
 // A register line on a real serial port: 9600 baud, 8 data bits, no parity, one stop bit,
 // no handshake.
 #include "link/SerialLine.h"
+#include "store/Context.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -16,6 +17,9 @@ public:
     // Opens the device (a path such as /dev/ttyS0 or a pseudo-terminal, or COM1 on Windows).
     // Returns nullptr and fills *error when the port cannot be opened.
     static std::unique_ptr<QtSerialLine> open(const QString &device, QString *error = nullptr);
+    // Opens COM1-COM4 (port 1-4) through the context's device map (--comN overrides the
+    // system's default devices).
+    static std::unique_ptr<QtSerialLine> openCom(const Context &ctx, int port, QString *error = nullptr);
     ~QtSerialLine() override;
 
     QByteArray readAll() override;

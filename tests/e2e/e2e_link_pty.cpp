@@ -97,10 +97,15 @@ private slots:
         PtyPair pairA, pairB;
         QVERIFY(pairA.start());
         QVERIFY(pairB.start());
+        // Register A on COM1, register B on COM3, as --com1 and --com3 would map them.
         QString error;
-        auto lineA = QtSerialLine::open(pairA.pc, &error);
+        shop.ctx.comDevices[1] = pairA.pc;
+        shop.ctx.comDevices[3] = pairB.pc;
+        QVERIFY(!QtSerialLine::openCom(shop.ctx, 0, &error));
+        QVERIFY(!QtSerialLine::openCom(shop.ctx, 5, &error));
+        auto lineA = QtSerialLine::openCom(shop.ctx, 1, &error);
         QVERIFY2(lineA, qPrintable(error));
-        auto lineB = QtSerialLine::open(pairB.pc, &error);
+        auto lineB = QtSerialLine::openCom(shop.ctx, 3, &error);
         QVERIFY2(lineB, qPrintable(error));
 
         RegisterLink link(shop.ctx);
