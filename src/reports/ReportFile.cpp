@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace mercalo::reports {
@@ -248,6 +250,10 @@ std::optional<ReportDef> parseReport(const QString &text, QString *error)
         }
     }
     if (!sawQuery) return fail(0, QStringLiteral("no query"));
+    // A report reads; it never changes the shop's data.
+    static const QRegularExpression readOnly(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!readOnly.match(def.query).hasMatch() || (!def.linesQuery.isEmpty() && !readOnly.match(def.linesQuery).hasMatch()))
+        return fail(0, QStringLiteral("a query must be a select"));
     if (!def.query.contains(QLatin1String("{selection}")))
         return fail(0, QStringLiteral("the query has no {selection}"));
     if (def.layout == ReportDef::List && def.columns.isEmpty()) return fail(0, QStringLiteral("a list needs columns"));
@@ -263,7 +269,13 @@ std::optional<ReportDef> loadReport(const QString &path, QString *error)
         if (error) *error = QStringLiteral("cannot open ") + path;
         return std::nullopt;
     }
-    return parseReport(QString::fromUtf8(f.readAll()), error);
+    // UTF-8 as shipped; a copy saved by an editor in the Windows code page still reads.
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return parseReport(text, error);
 }
 
 } // namespace mercalo::reports

@@ -40,8 +40,25 @@ struct Rows {
     }
 };
 
+// While a report reads, the connection refuses every write: a report file is text anyone can
+// edit, and its queries must not be able to change the shop's data.
+class ReadOnly {
+public:
+    explicit ReadOnly(Database &db) : m_db(db) { m_db.run(QStringLiteral("PRAGMA query_only = 1")); }
+    ~ReadOnly()
+    {
+        try {
+            m_db.run(QStringLiteral("PRAGMA query_only = 0"));
+        } catch (...) {
+        }
+    }
+private:
+    Database &m_db;
+};
+
 Rows fetch(Database &db, const QString &sql, const QVariantList &values)
 {
+    ReadOnly guard(db);
     QSqlQuery q = db.run(sql, values);
     Rows r;
     const QSqlRecord rec = q.record();

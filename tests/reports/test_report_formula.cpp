@@ -130,6 +130,9 @@ private slots:
         QTest::newRow("unclosed caption") << q + "column nome \"N 10\n";
         QTest::newRow("image outside the shop folder") << q + "layout labels\nimage ../../etc/x.bmp 0 0 10 10\n";
         QTest::newRow("bad page") << q + "page B7\ncolumn nome \"N\" 10\n";
+        QTest::newRow("query that writes") << "query\nDELETE FROM magazzino WHERE {selection}\nend\ncolumn nome \"N\" 10\n";
+        QTest::newRow("lines query that writes")
+            << q + "layout document\nlines\nUPDATE magazzino SET giacenza = 0\nend\ncolumn nome \"N\" 10\n";
     }
     void refusesBrokenFiles()
     {

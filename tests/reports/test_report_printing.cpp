@@ -299,6 +299,32 @@ private slots:
         QCOMPARE(shop->value(QStringLiteral("select count(*) from clienti")).toInt(), 2);
     }
 
+    void reportQueriesCannotWrite()
+    {
+        QFile f(shop->ctx.path(QStringLiteral("borrar.rpt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("title \"x\"\nquery\nWITH c AS (SELECT 1) DELETE FROM clienti WHERE {selection}\nend\ncolumn nome \"N\" 10\n");
+        f.close();
+        QVERIFY(print(QStringLiteral("borrar.rpt"), QString()).isNull());
+        QVERIFY2(engine->lastError().contains(QStringLiteral("readonly")), qPrintable(engine->lastError()));
+        QCOMPARE(shop->value(QStringLiteral("select count(*) from clienti")).toInt(), 2);
+        // The program itself still writes afterwards.
+        shop->exec(QStringLiteral("delete from clienti where cod_cli=2"));
+        QCOMPARE(shop->value(QStringLiteral("select count(*) from clienti")).toInt(), 1);
+    }
+
+    void reportFileSavedInTheWindowsCodePage()
+    {
+        QFile f(shop->ctx.path(QStringLiteral("ansi.rpt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("title \"Lista de clientes\"\nquery\nSELECT clienti.nome FROM clienti WHERE {selection}\nend\n"
+                               "column nome \"Raz\u00f3n social\" 60\n").toLatin1());
+        f.close();
+        const QString text = print(QStringLiteral("ansi.rpt"), QString());
+        QVERIFY2(text.contains(QStringLiteral("Raz\u00f3n social")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("ROSA PEREZ")));
+    }
+
     void longListBreaksPages()
     {
         shop->db().beginTransaction();
