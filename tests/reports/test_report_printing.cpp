@@ -353,13 +353,16 @@ private slots:
         for (int x = 4; x < 116; x += 6) p.fillRect(x, 0, 2, 44, Qt::black);
         p.end();
         QVERIFY(bmp.save(QDir(shop->folder()).filePath(QStringLiteral("barcode.bmp")), "BMP"));
-        for (int i = 1; i <= 3; ++i)
-            shop->exec(QStringLiteral("insert into barcode (id_bar, descrizione) values (") + QString::number(i)
-                       + QStringLiteral(", 'TORNILLO EXTRA  E 1,09')"));
+        // 26 copies of a pesetas-mode label (two lines): a full sheet of 3 x 8 and two more.
+        for (int i = 1; i <= 26; ++i)
+            shop->db().executeNative(QStringLiteral("INSERT INTO barcode (id_bar, descrizione) VALUES (?, ?)"),
+                                     {i, QStringLiteral("TORNILLO EXTRA  \u00a3 150\r\n  E 0,90")});
         const QString text = print(QStringLiteral("barcode.rpt"), QString(), QStringLiteral("DETAIL;TNRoman;12;N;Y;N;N"));
         QVERIFY2(!text.isNull(), qPrintable(engine->lastError()));
-        QCOMPARE(engine->lastPageCount(), 1);
-        QCOMPARE(text.count(QStringLiteral("TORNILLO EXTRA E 1,09")) + text.count(QStringLiteral("TORNILLO EXTRA  E 1,09")), 3);
+        QCOMPARE(engine->lastPageCount(), 2);
+        QCOMPARE(pdfPages(out), 2);
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("TORNILLO EXTRA +\u00a3 150"))), 26);
+        QCOMPARE(text.count(QStringLiteral("E 0,90")), 26);
         // The detail font reached the labels: a bold serif face.
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {out});
@@ -372,6 +375,21 @@ private slots:
         QVERIFY(images.waitForFinished(30000));
         const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(rows.size() >= 3, qPrintable(rows.join(QLatin1Char('\n'))));   // two header lines and an image
+    }
+
+    void detailFontAppliesToListRows()
+    {
+        QVERIFY(!print(QStringLiteral("listino.rpt"), QString(), QStringLiteral("DETAIL;TNRoman;9;Y;N;N;N")).isNull());
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {out});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(list.contains(QRegularExpression(QStringLiteral("(Roman|Times|Serif)[-A-Za-z]*Italic"))), qPrintable(list));
+        // Without it the rows keep the report's own font: no serif face at all.
+        QVERIFY(!print(QStringLiteral("listino.rpt"), QString()).isNull());
+        fonts.start(QStringLiteral("pdffonts"), {out});
+        QVERIFY(fonts.waitForFinished(30000));
+        QVERIFY(!QString::fromUtf8(fonts.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Roman|Times|Serif"))));
     }
 
     void labelsWithoutRowsPrintNothing()
