@@ -299,7 +299,7 @@ private slots:
         auto *help = qobject_cast<FrHelp *>(main.open(QStringLiteral("frhelp")));
         QVERIFY(help);
         help->timer().stop();
-        QCOMPARE(help->textBox()->toPlainText(), welcomeText());
+        QCOMPARE(help->textBox()->toPlainText(), welcomeText().replace(QLatin1String("\r\n"), QLatin1String("\n")));
         QCOMPARE(help->timer().interval(), 100);
         auto *articles = new Articles(shop.ctx);
         QMdiSubWindow *sub = main.mdiArea()->addSubWindow(articles);

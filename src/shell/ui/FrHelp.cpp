@@ -11,6 +11,16 @@ namespace mercalo::shell {
 
 using namespace uikit;
 
+namespace {
+
+// The help lines are written with carriage return and line feed; the box wants line feeds.
+QString forTheBox(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
 FrHelp::FrHelp(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLiteral("frhelp"), parent)
 {
     setWindowTitle(QStringLiteral("Mercalo"));
@@ -47,7 +57,7 @@ FrHelp::FrHelp(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLiteral(
     }
 
     m_ticker.load(ctx.Messaggio_guida);
-    m_text->setPlainText(m_ticker.text());
+    m_text->setPlainText(forTheBox(m_ticker.text()));
     showPicture(m_ticker.shownPicture());
 
     m_timer.setObjectName(QStringLiteral("Timer1"));
@@ -64,7 +74,7 @@ QPoint FrHelp::placeFor(QSize mainWindow, QSize panel)
 void FrHelp::tick()
 {
     if (m_ticker.tick(m_ctx.Messaggio_guida))
-        m_text->setPlainText(m_ticker.text());
+        m_text->setPlainText(forTheBox(m_ticker.text()));
     QTextCursor c = m_text->textCursor();
     c.setPosition(qMin(m_ticker.caret(), int(m_text->toPlainText().size())));
     m_text->setTextCursor(c);
