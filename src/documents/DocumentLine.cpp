@@ -3,6 +3,7 @@
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace mercalo::documents {
@@ -25,9 +26,19 @@ QString documentLineText(const QString &quantityText, const QString &nome, doubl
     return line;
 }
 
+std::optional<double> quantityValue(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    return t.toDouble();
+}
+
 std::optional<double> lineQuantity(const QString &lineText)
 {
-    return Regional::valueReading(lineText.left(kQuantityWidth));
+    return quantityValue(lineText.left(kQuantityWidth));
 }
 
 LinePrice priceLine(double quantity, bool offerta, double prezzoVendita, double prezzoVenditaE)

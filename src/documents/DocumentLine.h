@@ -16,8 +16,11 @@ constexpr int kQuantityWidth = 4;
 // columns keep one blank before them instead of overrunning the field before.
 QString documentLineText(const QString &quantityText, const QString &nome, double prezzoIva, double prezzoIvaE);
 
-// The quantity of a line: the number in its first four characters, read with the shop's
-// decimal comma ("1,5" is one and a half). Empty when there is no number.
+// A typed quantity: a number with a decimal comma or a decimal point ("1,5" and "1.5" are one
+// and a half; four characters leave no room for thousands). Empty when it is not a number.
+std::optional<double> quantityValue(const QString &text);
+
+// The quantity of a line: the number in its first four characters (as `quantityValue`).
 std::optional<double> lineQuantity(const QString &lineText);
 
 // Unit prices without VAT and the mark of a stored line. With more than two pieces of an

@@ -47,7 +47,7 @@ void TstLines::lineText()
     // Amounts that fit end in columns 31 and 38.
     if (pesetas < 1e6)
         QCOMPARE(line.size(), 38);
-    QCOMPARE(lineQuantity(line).value_or(-1), mercalo::Regional::valueReading(quantity).value_or(-2));
+    QCOMPARE(lineQuantity(line).value_or(-1), quantityValue(quantity).value_or(-2));
 }
 
 void TstLines::quantity_data()
@@ -58,6 +58,10 @@ void TstLines::quantity_data()
     QTest::newRow("whole") << "2   CAMISA" << 2.0 << true;
     QTest::newRow("four digits") << "1000PAN" << 1000.0 << true;
     QTest::newRow("decimal comma") << "0,25SAL" << 0.25 << true;
+    QTest::newRow("decimal point") << "1.5 SAL" << 1.5 << true;
+    QTest::newRow("negative") << "-2  SAL" << -2.0 << true;
+    QTest::newRow("two points") << "1.2.PAN" << 0.0 << false;
+    QTest::newRow("empty") << "    PAN" << 0.0 << false;
     QTest::newRow("not a number") << "x   PAN" << 0.0 << false;
 }
 

@@ -397,7 +397,7 @@ void FatMan::enterPressed(QLineEdit *box)
         }
     } else if (box == m_text2) {
         const QString t = m_text2->text();
-        if (!t.isEmpty() && Regional::isNumeric(t)) {
+        if (!t.isEmpty() && quantityValue(t)) {
             focusTo(m_text1);
         } else if (!t.isEmpty()) {
             showMessage(kNumbers);
@@ -494,7 +494,7 @@ void FatMan::registerChanged()
 
 void FatMan::quantityChanged()
 {
-    if (!Regional::isNumeric(m_text2->text())) {
+    if (!quantityValue(m_text2->text()).has_value()) {
         showMessage(kNumbers);
         selectAll(m_text2);
     }
@@ -647,7 +647,7 @@ void FatMan::addLine()
         return;
     }
     // A line whose quantity is not a number could not be stored.
-    if (!Regional::isNumeric(m_text2->text())) {
+    if (!quantityValue(m_text2->text()).has_value()) {
         showMessage(kNumbers);
         focusTo(m_text2);
         selectAll(m_text2);
