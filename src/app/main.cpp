@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("create-database"), QStringLiteral("Create DIR/solvara.mdb and exit."), QStringLiteral("DIR")});
     for (int i = 1; i <= 4; ++i)
         parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
+                      QStringLiteral("URL")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("create-database")))

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -44,6 +45,8 @@ std::unique_ptr<MainWindow> startProgram(Context &ctx, MainWindow::Options optio
     auto *splash = new FrmSplash(ctx);
     MainWindow *window = mainWindow.get();
     QObject::connect(splash, &FrmSplash::finished, window, [window] {
+        // The whole screen also where no window manager maximises.
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
         window->showMaximized();
         QApplication::setQuitOnLastWindowClosed(true);
         window->load();
