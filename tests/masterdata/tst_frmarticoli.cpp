@@ -414,6 +414,25 @@ private slots:
         QCOMPARE(shop->value(QStringLiteral("select prezzo_vendita_iva from magazzino")).toDouble(), 1160.0);
     }
 
+    void databaseErrorOnMove()
+    {
+        rates();
+        shop->addArticle(QStringLiteral("1111"), QStringLiteral("UNO"), 1160, 6.97, 3, 5);
+        shop->addArticle(QStringLiteral("2222"), QStringLiteral("DOS"), 100, 0.6, 1, 0);
+        open();
+        f(11)->setText(QStringLiteral("tres"));
+        shop->messages.clear();
+        QVERIFY(!win->dataControl()->moveNext());
+        QCOMPARE(shop->messages.shown.size(), 1);
+        QVERIFY(shop->messages.shown[0].text.startsWith(QStringLiteral("Errore di Database: ")));
+        QVERIFY(shop->messages.shown[0].text.endsWith(QStringLiteral("\nChiudere la maschera e riprovare.")));
+        QCOMPARE(f(1)->text(), QStringLiteral("UNO"));     // the window goes on, on the same row
+        f(11)->setText(QStringLiteral("3"));
+        QVERIFY(win->dataControl()->moveNext());
+        QCOMPARE(f(1)->text(), QStringLiteral("DOS"));
+        QCOMPARE(shop->value(QStringLiteral("select reparto from magazzino where codbar='1111'")).toInt(), 3);
+    }
+
     void enterOrder_data()
     {
         QTest::addColumn<bool>("euro");

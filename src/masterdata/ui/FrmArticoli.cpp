@@ -651,6 +651,9 @@ void FrmArticoli::leave(QWidget *control)
         if (m_fields[7]->text().size() <= 3) {
             m_ctx.messages->inform(twoLines(QStringLiteral("Introducir codigo de barra"), QStringLiteral("de almenos 4 numeros!")));
             m_fields[7]->setFocus();
+            // Once more after the window is active again: closing a message box gives the
+            // focus back to the control that was taking it.
+            QTimer::singleShot(0, m_fields[7], [e = m_fields[7]] { e->setFocus(); });
         }
         break;
     case 19: {
