@@ -18,8 +18,7 @@ namespace mercalo::uikit {
 class DataControl : public QWidget {
     Q_OBJECT
 public:
-    // The actions a window may validate before they happen (the numbering of the classic
-    // data control's actions).
+    // The actions a window may validate before they happen.
     enum Action { MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast = 4, AddNew = 5, Update = 6,
                   Delete = 7, Find = 8, Bookmark = 9, Close = 10, Unload = 11 };
 
