@@ -1,0 +1,152 @@
+#include "reports/graphs/Grafici.h"
+
+#include "store/Dialect.h"
+#include "store/Regional.h"
+#include "store/Solvara.h"
+
+#include <QRegularExpression>
+
+namespace mercalo::graphs {
+
+void GraphGrid::reset(int rowCount)
+{
+    rows = rowCount;
+    cells = QVector<std::array<double, 3>>(rowCount, {0.0, 0.0, 0.0});
+    while (rowLabels.size() < rowCount) rowLabels << QString();
+    while (rowLabels.size() > rowCount) rowLabels.removeLast();
+}
+
+double sumOrZero(Database &db, const QString &statement, int *queries)
+{
+    if (queries) ++*queries;
+    try {
+        return Regional::toNumber(Null_a_default(db.firstField(statement), 1));
+    } catch (const DbError &) {
+        return 0;   // every step ignores its own error: the cell stays 0
+    }
+}
+
+namespace {
+
+QString salesColumn(bool euro) { return euro ? QStringLiteral("ptot_e") : QStringLiteral("ptot"); }
+QString purchasesColumn(bool euro) { return euro ? QStringLiteral("prezzo_e") : QStringLiteral("prezzo"); }
+
+// datevalue('d/m/y'): the numbers' plain text, without leading zeros.
+QString dayText(int d, int m, int y)
+{
+    return QString::number(d) + QLatin1Char('/') + QString::number(m) + QLatin1Char('/') + QString::number(y);
+}
+
+} // namespace
+
+GraphGrid monthlyGrid(Database &db, int month, int year, bool euro, int *queries)
+{
+    GraphGrid g;
+    g.reset(31);
+    for (int d = 1; d <= 31; ++d) g.rowLabels[d - 1] = QString::number(d);
+    const QString sales = QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino where data=datevalue('");
+    const QString purchases = QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti where data=datevalue('");
+    const QString close = QStringLiteral("')");
+    for (int d = 1; d <= 31; ++d)
+        g.setValue(d, Ventas, sumOrZero(db, sales + dayText(d, month, year) + close, queries));
+    for (int d = 1; d <= 31; ++d)
+        g.setValue(d, Adquisiciones, sumOrZero(db, purchases + dayText(d, month, year) + close, queries));
+    for (int d = 1; d <= 31; ++d) {
+        const double v = sumOrZero(db, sales + dayText(d, month, year) + close, queries);
+        const double a = sumOrZero(db, purchases + dayText(d, month, year) + close, queries);
+        g.setValue(d, Ganancias, v - a);
+    }
+    return g;
+}
+
+Totals globalTotals(Database &db, bool euro, int *queries)
+{
+    Totals t;
+    t.ventas = sumOrZero(db, QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino "), queries);
+    t.adquisiciones = sumOrZero(db, QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti "), queries);
+    return t;
+}
+
+QStringList monthLabels()
+{
+    return {QStringLiteral("GEN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+            QStringLiteral("MAG"), QStringLiteral("GIU"), QStringLiteral("LUG"), QStringLiteral("AGO"),
+            QStringLiteral("SET"), QStringLiteral("OTT"), QStringLiteral("NOV"), QStringLiteral("DIC")};
+}
+
+int lastDayOfMonth(int month)
+{
+    switch (month) {
+    case 2: return 28;
+    case 4: case 6: case 9: case 11: return 30;
+    default: return 31;
+    }
+}
+
+ArticleGraph articleGraph(Database &db, const QString &name, const QString &yearText, bool euro, int *queries)
+{
+    ArticleGraph r;
+    r.grid.rowLabels = monthLabels();
+    r.grid.reset(12);
+
+    // The name goes in as a quoted pattern: typed wildcards stay wildcards, an apostrophe is a letter.
+    if (queries) ++*queries;
+    try {
+        auto rs = db.openRecordset(QStringLiteral("select cod_art from magazzino where nome like ")
+                                       + dialect::quoted(QLatin1Char('*') + name + QLatin1Char('*')),
+                                   dbOpenSnapshot);
+        if (!rs->eof()) {
+            rs->moveFirst();
+            const QVariant code = rs->field(0);
+            if (!code.isNull()) {
+                r.code = Regional::toNumber(code);
+                r.found = true;
+            }
+        }
+    } catch (const DbError &) {
+    }
+
+    // The year goes into the statements: only a plain number of up to four digits is one.
+    const QString y = yearText.trimmed();
+    static const QRegularExpression yearForm(QStringLiteral("^[0-9]{1,4}$"));
+    const bool yearOk = yearForm.match(y).hasMatch();
+
+    const QString code = Regional::numberText(r.code);
+    auto run = [&](const QString &statement) -> double {
+        if (!r.found || !yearOk) {
+            // The statement would fail (no code) or is refused (not a year): the cell stays 0.
+            if (queries) ++*queries;
+            return 0;
+        }
+        return sumOrZero(db, statement, queries);
+    };
+    const QString sales = QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino where data>=datevalue('");
+    const QString purchases = QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti where data>=datevalue('");
+    auto monthly = [&](const QString &head, int m) {
+        const QString mm = QString::number(m);
+        return head + QStringLiteral("01/") + mm + QLatin1Char('/') + y + QStringLiteral("') and data<=datevalue('")
+               + QString::number(lastDayOfMonth(m)) + QLatin1Char('/') + mm + QLatin1Char('/') + y
+               + QStringLiteral("') and  cod_art=") + code;
+    };
+    for (int m = 1; m <= 12; ++m) r.grid.setValue(m, Ventas, run(monthly(sales, m)));
+    for (int m = 1; m <= 12; ++m) r.grid.setValue(m, Adquisiciones, run(monthly(purchases, m)));
+    for (int m = 1; m <= 12; ++m) {
+        const double v = run(monthly(sales, m));
+        const double a = run(monthly(purchases, m));
+        r.grid.setValue(m, Ganancias, v - a);
+    }
+    auto yearly = [&](const QString &head) {
+        return head + QStringLiteral("01/01/") + y + QStringLiteral("') and data<=datevalue('31/12/") + y
+               + QStringLiteral("') and  cod_art=") + code;
+    };
+    r.year.ventas = run(yearly(sales));
+    r.year.adquisiciones = run(yearly(purchases));
+    return r;
+}
+
+QString amountText(double value)
+{
+    return Regional::formatMask(value, QStringLiteral("###,###,###,###,##0.00"));
+}
+
+} // namespace mercalo::graphs
