@@ -31,8 +31,8 @@ QString euroUpdateStatement(const QString &dateText, double rate, EuroSwitches s
 // milliseconds, whichever comes first. Each pause commits what was done before the events
 // run, so no transaction is ever open while they do.
 struct YieldPolicy {
-    int rows = 2000;
-    int ms = 25;
+    int rows = 5000;
+    int ms = 50;
 };
 
 // Re-computes prezzo_vendita_e and prezzo_vendita_iva_e of every article as

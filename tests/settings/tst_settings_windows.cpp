@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -230,6 +232,28 @@ private slots:
         // The opening animation grows 800 x 100 by 200-twip steps past 4740 x 5175.
         QVERIFY(w->width() >= uikit::px(4740) && w->width() < uikit::px(4740 + 200));
         QVERIFY(w->height() >= uikit::px(5175) && w->height() < uikit::px(5175 + 200));
+    }
+
+    void euroInsideTheMainWindow()
+    {
+        QMdiArea area;
+        area.resize(1000, 700);
+        auto *w = new FrmEuro(shop->ctx);
+        win = w;
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        area.show();
+        sub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        w->activated();
+        // The frame came up from low in the middle and grew to its full size.
+        const int sw = uikit::twips(area.viewport()->width()), sh = uikit::twips(area.viewport()->height());
+        QVERIFY(uikit::twips(sub->y()) <= sh / 2 - 1762 + 15);
+        QVERIFY(uikit::twips(sub->x()) <= sw / 2 - 2385 + 15);
+        QVERIFY(sub->width() >= uikit::px(4740) && sub->height() >= uikit::px(5175));
+        QVERIFY(!win.isNull());
+        child<QPushButton>(w, "Command2")->click();   // closes through its frame's shrink
+        settle();
+        QVERIFY(win.isNull());
     }
 
     void euroDateTypingAids()

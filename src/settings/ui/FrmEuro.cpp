@@ -112,11 +112,18 @@ FrmEuro::FrmEuro(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLitera
     // Load: nothing of the work shows yet; a small window low in the middle of the screen.
     m_progress->hide();
     m_waiting->hide();
-    const QSize screen = screenSize();
-    frame()->setMinimumSize(0, 0);
-    frame()->resize(px(800), px(100));
-    frame()->move(px(twips(screen.width()) / 2 - 400), px(twips(screen.height()) - 500));
+    placeForLoad();
     m_timer->start();
+}
+
+// 800 x 100 twips, low in the middle of the screen (inside the main window: of its client area).
+void FrmEuro::placeForLoad()
+{
+    QWidget *f = frame();
+    const QSize screen = screenSize();
+    f->setMinimumSize(0, 0);
+    f->resize(px(800), px(100));
+    f->move(px(twips(screen.width()) / 2 - 400), px(twips(screen.height()) - 500));
 }
 
 QWidget *FrmEuro::frame()
@@ -155,6 +162,11 @@ void FrmEuro::activated()
     // Opening animation: up to the middle, left to the middle, then grown to full size.
     // The loops follow the values they set, so a window system that refuses a size still ends them.
     m_animating = true;
+    if (!m_placed) {
+        // Only now does the window know the frame the main window gave it.
+        placeForLoad();
+        m_placed = true;
+    }
     QWidget *f = frame();
     const QSize screen = screenSize();
     const int sw = twips(screen.width()), sh = twips(screen.height());

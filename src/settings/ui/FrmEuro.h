@@ -39,11 +39,13 @@ private:
     bool leavingWithinWindow(QEvent *event) const;
     void refuse(const QString &text, QLineEdit *box);
     void placePictures();
+    void placeForLoad();
 
     double m_oldRate = 0;      // the rate in force when the window last became active
     bool m_busy = false;
+    bool m_placed = false;     // the load placement was made on the frame the window lives in
     bool m_animating = false;
-    int m_rowsPerPause = 2000;
+    int m_rowsPerPause = 5000;
     int m_pic1Left = 0, m_pic2Left = 4320;   // twips
     bool m_firstMoving = true;
 
