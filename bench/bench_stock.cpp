@@ -83,8 +83,9 @@ QString priceListLine(int i)
            + QLatin1Char(' ') + num(QStringLiteral("4992")) + QLatin1Char(' ') + (i % 2 ? QStringLiteral("21") : QStringLiteral(" 4"));
 }
 
-// What the window does for one booking: the booking on the grid's current row, the grid's
-// refresh, the grid back on the same article and that row read again for the screen.
+// What the window does for one booking, the grid standing on the article (found by its
+// barcode beforehand, untimed): the booking on the grid's row, the grid's refresh, the grid back
+// on the same article and that row read again for the screen.
 void BM_Booking(benchmark::State &state)
 {
     Shop shop;
@@ -93,17 +94,55 @@ void BM_Booking(benchmark::State &state)
     model.refresh();
     QRandomGenerator rng(42);
     for (auto _ : state) {
-        const int row = int(rng.bounded(kArticles));
+        state.PauseTiming();
+        const int code = 1 + int(rng.bounded(kArticles));
+        const auto found = model.findCodbar(QStringLiteral("84%1").arg(code, 11, 10, QLatin1Char('0')));
+        const int row = found.value_or(0);
+        benchmark::DoNotOptimize(model.rowValues(row));
+        state.ResumeTiming();
         const qint64 rowid = model.rowidAt(row);
         const stock::BookingResult r = stock::bookStock(shop.ctx, model.rowValues(row), QStringLiteral("-3"));
         model.refresh();
         const auto again = model.rowOf(rowid);
         benchmark::DoNotOptimize(model.rowValues(again.value_or(0)));
-        if (!r.stockUpdated || !r.purchaseWritten || !again || *again != row)
+        if (!found || !r.stockUpdated || !r.purchaseWritten || !again || *again != row)
             state.SkipWithError("the booking did not land on its article");
     }
 }
-BENCHMARK(BM_Booking)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_Booking)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The search by barcode: the grid moved onto the article and its row read for the screen.
+void BM_Search(benchmark::State &state)
+{
+    Shop shop;
+    shop.addArticles(kArticles);
+    stock::StockGridModel model(*shop.ctx.Base_dati);
+    model.refresh();
+    QRandomGenerator rng(7);
+    for (auto _ : state) {
+        const int code = 1 + int(rng.bounded(kArticles));
+        const auto row = model.findCodbar(QStringLiteral("84%1").arg(code, 11, 10, QLatin1Char('0')));
+        benchmark::DoNotOptimize(model.rowValues(row.value_or(0)));
+        if (!row || *row != code - 1) state.SkipWithError("the search missed its article");
+    }
+}
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A page of the grid far from any page at hand (a jump of the scroll bar).
+void BM_GridJump(benchmark::State &state)
+{
+    Shop shop;
+    shop.addArticles(kArticles);
+    stock::StockGridModel model(*shop.ctx.Base_dati);
+    QRandomGenerator rng(9);
+    for (auto _ : state) {
+        model.refresh();
+        const int row = int(rng.bounded(kArticles));
+        const QVariantHash values = model.rowValues(row);
+        if (values.value(QStringLiteral("cod_art")).toInt() != row + 1) state.SkipWithError("wrong row");
+    }
+}
+BENCHMARK(BM_GridJump)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The import of 100,000 lines into a shop that has 100,000 articles already.
 void BM_PriceListImport(benchmark::State &state)

@@ -25,6 +25,21 @@ BookingResult bookStock(Context &ctx, const QVariantHash &gridRow, const QString
 {
     BookingResult result;
     Database &db = ctx.db();
+    // One commit for the whole booking instead of one per statement. A step that fails still
+    // fails alone: the engine takes back only that statement.
+    const bool ownTransaction = !db.inTransaction();
+    if (ownTransaction) {
+        try { db.beginTransaction(); } catch (const DbError &) {}
+    }
+    struct Finish {
+        Database &db;
+        bool own;
+        ~Finish()
+        {
+            if (!own || !db.inTransaction()) return;
+            try { db.commit(); } catch (const DbError &) { try { db.rollback(); } catch (const DbError &) {} }
+        }
+    } finish{db, ownTransaction};
 
     // 1. The safety stock a new row gets.
     double safetyStock = 0;

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace mercalo::stock {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr GridColumn gridColumns[] = {
 };
 
 // Pages kept at once; far more than a screen, small enough for any table.
-constexpr int maxPages = 64;
+constexpr int maxPages = 256;
 
 } // namespace
 
@@ -79,10 +81,48 @@ bool StockGridModel::refresh()
     }
     endResetModel();
     if (!error.isEmpty()) {
-        emit dataError(error);
+        tell(error);
         return false;
     }
+    m_errorTold = false;
     return true;
+}
+
+void StockGridModel::tell(const QString &text) const
+{
+    if (m_errorTold) return;
+    m_errorTold = true;
+    emit dataError(text);
+}
+
+void StockGridModel::keep(int number, Page page) const
+{
+    if (m_pages.size() >= maxPages && !m_pages.contains(number)) {
+        // Drop the page farthest from the one wanted.
+        int farthest = m_pages.constBegin().key();
+        for (auto p = m_pages.constBegin(); p != m_pages.constEnd(); ++p)
+            if (std::abs(p.key() - number) > std::abs(farthest - number)) farthest = p.key();
+        m_pages.remove(farthest);
+    }
+    m_pages.insert(number, std::move(page));
+}
+
+void StockGridModel::readRows(QSqlQuery &q, Page &into, bool reversed) const
+{
+    const int n = int(m_fields.size());
+    Page got;
+    while (q.next()) {
+        got.rowids.append(q.value(0).toLongLong());
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) row[i] = q.value(i + 1);
+        got.rows.append(std::move(row));
+    }
+    if (reversed) {
+        std::reverse(got.rowids.begin(), got.rowids.end());
+        std::reverse(got.rows.begin(), got.rows.end());
+    }
+    into.rowids += got.rowids;
+    into.rows += got.rows;
 }
 
 const StockGridModel::Page *StockGridModel::page(int number) const
@@ -90,36 +130,38 @@ const StockGridModel::Page *StockGridModel::page(int number) const
     auto it = m_pages.constFind(number);
     if (it != m_pages.constEnd())
         return &*it;
-    if (m_pages.size() >= maxPages) {
-        // Drop the page farthest from the one wanted.
-        int farthest = m_pages.constBegin().key();
-        for (auto p = m_pages.constBegin(); p != m_pages.constEnd(); ++p)
-            if (std::abs(p.key() - number) > std::abs(farthest - number)) farthest = p.key();
-        m_pages.remove(farthest);
-    }
     Page fetched;
     try {
-        // From the end of the page before, when it is at hand, the engine seeks by key;
-        // otherwise it counts its way to the page.
+        const qint64 first = qint64(number) * pageSize;
+        const qint64 wanted = qMin<qint64>(pageSize, qMax<qint64>(0, m_count - first));
         auto before = m_pages.constFind(number - 1);
-        QSqlQuery q = before != m_pages.constEnd() && !before->rowids.isEmpty()
-            ? m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid > ? ORDER BY rowid LIMIT %1").arg(pageSize),
-                       {before->rowids.last()})
-            : m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino ORDER BY rowid LIMIT %1 OFFSET %2")
-                           .arg(pageSize).arg(qint64(number) * pageSize));
-        const int n = int(m_fields.size());
-        while (q.next()) {
-            fetched.rowids.append(q.value(0).toLongLong());
-            QVector<QVariant> row(n);
-            for (int i = 0; i < n; ++i) row[i] = q.value(i + 1);
-            fetched.rows.append(std::move(row));
+        auto after = m_pages.constFind(number + 1);
+        QSqlQuery q;
+        bool reversed = false;
+        // Next to a page at hand the engine seeks by key; otherwise it counts its way in from
+        // the nearer end of the table.
+        if (before != m_pages.constEnd() && before->rowids.size() == pageSize) {
+            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid > ? ORDER BY rowid LIMIT %1").arg(wanted),
+                         {before->rowids.last()});
+        } else if (after != m_pages.constEnd() && !after->rowids.isEmpty()) {
+            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1").arg(wanted),
+                         {after->rowids.first()});
+            reversed = true;
+        } else if (first + wanted / 2 <= m_count / 2) {
+            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino ORDER BY rowid LIMIT %1 OFFSET %2").arg(wanted).arg(first));
+        } else {
+            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino ORDER BY rowid DESC LIMIT %1 OFFSET %2")
+                             .arg(wanted).arg(qMax<qint64>(0, m_count - first - wanted)));
+            reversed = true;
         }
+        readRows(q, fetched, reversed);
     } catch (const DbError &e) {
-        // The page stays empty until the next refresh, so the error is told once.
+        // The page stays empty until the next refresh.
         fetched = Page();
-        emit dataError(e.text());
+        tell(e.text());
     }
-    return &*m_pages.insert(number, std::move(fetched));
+    keep(number, std::move(fetched));
+    return &m_pages[number];
 }
 
 QVariant StockGridModel::data(const QModelIndex &index, int role) const
@@ -169,13 +211,46 @@ std::optional<int> StockGridModel::rowOf(qint64 rowid) const
     try {
         QSqlQuery there = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid = ?"), {rowid});
         if (!there.next() || there.value(0).toLongLong() == 0) return std::nullopt;
-        QSqlQuery before = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid < ?"), {rowid});
-        if (!before.next()) return std::nullopt;
-        const int row = before.value(0).toInt();
-        if (row >= m_count) return std::nullopt;
+        // Count from the nearer end of the table (by key, the best guess of the position).
+        // (min and max apart: each alone is one seek, together a scan)
+        QSqlQuery minq = m_db.run(QStringLiteral("SELECT min(rowid) FROM magazzino"));
+        QSqlQuery maxq = m_db.run(QStringLiteral("SELECT max(rowid) FROM magazzino"));
+        const qint64 lo = minq.next() ? minq.value(0).toLongLong() : 0;
+        const qint64 hi = maxq.next() ? maxq.value(0).toLongLong() : 0;
+        // From the end only while the grid's count is the table's (rows added since the grid
+        // was read lie beyond its end).
+        QSqlQuery total = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino"));
+        const bool current = total.next() && total.value(0).toLongLong() == m_count;
+        int row = 0;
+        if (!current || rowid - lo <= hi - rowid) {
+            QSqlQuery c = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid < ?"), {rowid});
+            if (!c.next()) return std::nullopt;
+            row = c.value(0).toInt();
+        } else {
+            QSqlQuery c = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid > ?"), {rowid});
+            if (!c.next()) return std::nullopt;
+            row = m_count - 1 - c.value(0).toInt();
+        }
+        if (row < 0 || row >= m_count) return std::nullopt;
+
+        // The page that holds the row, read by seeking its key both ways.
+        const int number = row / pageSize;
+        if (!m_pages.contains(number)) {
+            const int first = number * pageSize;
+            const int rowsBefore = row - first;
+            const int rowsFrom = qMin(pageSize, m_count - first) - rowsBefore;
+            Page around;
+            QSqlQuery b = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1")
+                                       .arg(rowsBefore), {rowid});
+            readRows(b, around, true);
+            QSqlQuery f = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid >= ? ORDER BY rowid LIMIT %1")
+                                       .arg(rowsFrom), {rowid});
+            readRows(f, around, false);
+            if (around.rowids.size() == rowsBefore + rowsFrom) keep(number, std::move(around));
+        }
         return row;
     } catch (const DbError &e) {
-        emit dataError(e.text());
+        tell(e.text());
         return std::nullopt;
     }
 }
@@ -187,7 +262,7 @@ std::optional<int> StockGridModel::findCodbar(const QString &codbar) const
         if (!q.next() || q.value(0).isNull()) return std::nullopt;
         return rowOf(q.value(0).toLongLong());
     } catch (const DbError &e) {
-        emit dataError(e.text());
+        tell(e.text());
         return std::nullopt;
     }
 }

@@ -11,12 +11,14 @@
 #include <QVector>
 #include <optional>
 
+class QSqlQuery;
+
 namespace mercalo::stock {
 
 class StockGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int pageSize = 256;
+    static constexpr int pageSize = 64;
 
     explicit StockGridModel(Database &db, QObject *parent = nullptr);
 
@@ -37,7 +39,8 @@ public:
     QVariantHash rowValues(int row) const;
     // The row's engine key, -1 when there is none.
     qint64 rowidAt(int row) const;
-    // Where a row stands now, by its key; nullopt when it is gone.
+    // Where a row stands now, by its key; nullopt when it is gone. The page that holds it is
+    // read at once, by seeking the key.
     std::optional<int> rowOf(qint64 rowid) const;
     // The first row (in the grid's order) whose codbar equals the text; nullopt when none.
     // The text is bound, never part of the statement.
@@ -53,12 +56,17 @@ private:
         QVector<QVector<QVariant>> rows;
     };
     const Page *page(int number) const;
+    void keep(int number, Page page) const;
+    void readRows(QSqlQuery &q, Page &into, bool reversed) const;
+    // One message per failure: further errors are kept quiet until a refresh succeeds.
+    void tell(const QString &text) const;
 
     Database &m_db;
     int m_count = 0;
     QStringList m_fields;                 // the columns of a fetched row, after the rowid
     QVector<int> m_shown;                 // index into m_fields of each grid column
     mutable QHash<int, Page> m_pages;
+    mutable bool m_errorTold = false;
 };
 
 } // namespace mercalo::stock

@@ -292,13 +292,15 @@ void TestFrmMagazzino1::dataErrorMessage()
     FrmMagazzino1 w(shop.ctx);
     shop.exec(QStringLiteral("drop table magazzino"));
     w.refreshGrid();
-    QTest::qWait(50);
-    qDebug() << shop.messages.texts();
     QTRY_COMPARE(shop.messages.shown.size(), 1);
     QVERIFY(shop.messages.shown[0].text.startsWith(QStringLiteral("Data error event hit err:")));
     QVERIFY(shop.messages.shown[0].text.contains(QStringLiteral("magazzino")));
     QCOMPARE(shop.messages.shown[0].buttons, Messages::Ok);
     QCOMPARE(w.model()->rowCount(), 0);
+    // Told once, not once for every read that fails after it.
+    w.refreshGrid();
+    QTest::qWait(20);
+    QCOMPARE(shop.messages.shown.size(), 1);
 }
 
 void TestFrmMagazzino1::gridIsLazy()
