@@ -18,13 +18,14 @@ FrGrafo2::FrGrafo2(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     resize(uikit::pxSize(8010, 5670));
 
     m_chart = new GraphChart(this);
-    m_chart->setGeometry(pxRect(120, 60, 5100, 5100));
+    m_chart->setGeometry(pxRect(120, 60, 4800, 5100));
     const int columns[3] = {Ventas, Adquisiciones, Ganancias};
     for (int i = 0; i < 3; ++i) {
         m_legend[i] = new QLabel(this);
         m_legend[i]->setObjectName(QStringLiteral("Label%1").arg(1 + i));
         m_legend[i]->setStyleSheet(legendStyle(columns[i]));
-        m_legend[i]->setGeometry(pxRect(5340, 600 + i * 420, 2580, 315));
+        m_legend[i]->setGeometry(pxRect(5040, 600 + i * 600, 2880, 540));
+        m_legend[i]->setWordWrap(true);   // a long amount goes onto a second line
     }
     auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
     ok->setObjectName(QStringLiteral("Command1"));

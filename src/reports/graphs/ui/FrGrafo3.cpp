@@ -41,14 +41,14 @@ FrGrafo3::FrGrafo3(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     m_salida->setGeometry(pxRect(7300, 90, 960, 375));
 
     m_chart = new GraphChart(this);
-    m_chart->setGeometry(pxRect(120, 600, 5700, 5400));
+    m_chart->setGeometry(pxRect(120, 900, 8040, 4800));
     m_chart->setColumnLabels({QStringLiteral("Ricavo"), QStringLiteral("Merce Acquisto"), QStringLiteral("Merce Vendita")});
     m_chart->setChartType(GraphChart::Bar3D);
     const int columns[3] = {Ventas, Adquisiciones, Ganancias};
     const char *captions[3] = {"Ventas", "Adquisicion", "Ganancias"};
     for (int i = 0; i < 3; ++i) {
         m_legend[i] = label(QString::fromLatin1(captions[i]), QStringLiteral("Label%1").arg(3 + i),
-                            pxRect(5940, 1200 + i * 420, 2340, 315));
+                            pxRect(120 + i * 2700, 540, 2640, 315));
         m_legend[i]->setStyleSheet(legendStyle(columns[i]));
     }
 

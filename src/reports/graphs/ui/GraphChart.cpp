@@ -53,18 +53,18 @@ GraphChart::GraphChart(QWidget *parent) : QChartView(parent)
 {
     setObjectName(QStringLiteral("MSChart1"));
     setRenderHint(QPainter::Antialiasing);
-    chart()->legend()->hide();   // the windows carry their own legend labels
-    chart()->setMargins(QMargins(4, 4, 4, 4));
+    chart()->legend()->hide();
 }
 
 void GraphChart::refresh()
 {
-    QChart *c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis *axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
+    // A fresh chart each time: series and axes of the kind drawn before leave nothing behind.
+    QChart *old = chart();
+    auto *c = new QChart;
+    c->legend()->hide();   // the windows carry their own legend labels
+    c->setMargins(QMargins(4, 4, 4, 4));
+    setChart(c);
+    delete old;
     if (m_kind == Pie2D) drawPie();
     else drawXY();
 }
@@ -79,9 +79,13 @@ void GraphChart::drawPie()
         QPieSlice *s = pie->append(m_columnLabels.value(col - 1) + QStringLiteral("  ") + amountText(total), std::fabs(total));
         s->setBrush(columnColour(col));
         s->setLabelVisible(std::fabs(total) > 0);
+        QFont f = s->labelFont();
+        f.setPixelSize(10);
+        s->setLabelFont(f);
+        s->setLabelArmLengthFactor(0.08);
         if (total < 0) s->setExploded(true);
     }
-    pie->setPieSize(0.6);
+    pie->setPieSize(0.5);
     chart()->addSeries(pie);
 }
 
@@ -102,21 +106,23 @@ void GraphChart::drawXY()
     const double axisHi = std::ceil(hi / step - 1e-9) * step;
 
     QAbstractAxis *x = nullptr;
-    if (rows > 12) {
-        // 31 days do not leave room for 31 labels: the row labels of days 1, 5, 10, ... under their bars.
-        auto *days = new QCategoryAxis;
-        days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        days->setRange(-0.5, rows - 0.5);
+    if (rows > 1) {
+        // The row labels under their rows; 31 days leave no room for 31 labels: days 1, 5, 10, ...
+        auto *labels = new QCategoryAxis;
+        labels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        labels->setRange(-0.5, rows - 0.5);
         for (int r = 1; r <= rows; ++r)
-            if (r == 1 || r % 5 == 0) days->append(m_grid.rowLabels.value(r - 1), r - 1);
-        days->setGridLineVisible(false);
-        x = days;
+            if (rows <= 12 || r == 1 || r % 5 == 0) labels->append(m_grid.rowLabels.value(r - 1), r - 1);
+        labels->setGridLineVisible(false);
+        QFont f = labels->labelsFont();
+        f.setPixelSize(10);
+        labels->setLabelsFont(f);
+        x = labels;
     } else {
-        auto *cats = new QBarCategoryAxis;
-        QStringList labels = m_grid.rowLabels.mid(0, rows);
-        if (rows == 1 && labels.value(0).isEmpty()) labels = QStringList(QStringLiteral(" "));
-        cats->append(labels);
-        x = cats;
+        auto *one = new QBarCategoryAxis;
+        const QString label = m_grid.rowLabels.value(0);
+        one->append(label.isEmpty() ? QStringLiteral(" ") : label);
+        x = one;
     }
     // Amounts with the shop's separators: our own labels at round values, a line through 0.
     auto *y = new QCategoryAxis;
