@@ -316,12 +316,16 @@ private slots:
         auto *w = open<FrGrafo1>();
         child<QRadioButton>("Option1(3)")->click();
         const QString file = QDir::temp().filePath(QStringLiteral("frgrafo1.png"));
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(file));
         child<QRadioButton>("Option1(0)")->click();
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frgrafo1-area.png"))));
         child<QRadioButton>("Option1(4)")->click();
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frgrafo1-pie.png"))));
         child<QRadioButton>("Option1(2)")->click();
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frgrafo1-lines.png"))));
         qInfo("monthly graph drawn into %s", qPrintable(file));
     }
@@ -339,6 +343,7 @@ private slots:
         QCOMPARE(child<QLabel>("Label3")->text(), QStringLiteral("Ganancias  -1.233.332,75"));
         QCOMPARE(w->chart()->grid().rows, 1);
         QCOMPARE(w->chart()->grid().value(1, Ganancias), -1233332.75);
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frgrafo2.png"))));
         delete w;
         shop->ctx.Usa_euro = true;
@@ -388,6 +393,7 @@ private slots:
         QCOMPARE(child<QLabel>("Label4")->text(), QStringLiteral("Adquisicion 1.000,00"));
         QCOMPARE(child<QLabel>("Label5")->text(), QStringLiteral("Ganancias -500,00"));
         QCoreApplication::processEvents();   // the chart lays its axes out in an event
+        QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frgrafo3.png"))));
         year->setText(QStringLiteral("2027"));
         child<QPushButton>("Command1")->click();

@@ -36,6 +36,7 @@ FrGrafo1::FrGrafo1(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));   // the shop's month and day names
     m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
 
     auto *label2 = new QLabel(QStringLiteral("Selecionar el tipo de grafico:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
