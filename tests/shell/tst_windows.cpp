@@ -248,6 +248,49 @@ private slots:
         QCOMPARE(main.mdiArea()->subWindowList().size(), 2);
     }
 
+    void aWindowThatClosesItselfTakesItsFrame()
+    {
+        TestShop shop;
+        MainWindow main(shop.ctx, quietOptions());
+        main.show();
+        QWidget *help = qobject_cast<QWidget *>(main.open(QStringLiteral("frhelp")));
+        QVERIFY(help);
+        QPointer<QMdiSubWindow> frame = main.subWindow(QStringLiteral("frhelp"));
+        help->close();
+        QTRY_VERIFY(!frame);
+        QVERIFY(!main.subWindow(QStringLiteral("frhelp")));
+        QVERIFY(main.open(QStringLiteral("frhelp")));
+        QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+    }
+
+    void everyMenuWindowOpensOnce()
+    {
+        TestShop shop;
+        shop.openRates();
+        shop.exec(QStringLiteral("update generale set ser1=0, ser2=0 where cod_gen=1"));
+        MainWindow main(shop.ctx, quietOptions());
+        main.resize(1200, 900);
+        main.show();
+        const QStringList names = {QStringLiteral("frmricerche"), QStringLiteral("fr_stampa_fat"), QStringLiteral("fat_man"),
+                                   QStringLiteral("frmaliquote"), QStringLiteral("frmclienti"), QStringLiteral("frmfornitori"),
+                                   QStringLiteral("frmmagazzino1"), QStringLiteral("frmarticoli"), QStringLiteral("frm_for_art"),
+                                   QStringLiteral("frmragione"), QStringLiteral("frmsotto"), QStringLiteral("frm_euro"),
+                                   QStringLiteral("frgrafo1"), QStringLiteral("frgrafo2"), QStringLiteral("frgrafo3"),
+                                   QStringLiteral("frmstampe"), QStringLiteral("fr_barcode")};
+        int open = 0;
+        for (const QString &name : names) {
+            QObject *w = main.open(name);
+            QVERIFY2(w, qPrintable(name + QStringLiteral(" has no window in this build")));
+            QCOMPARE(w->objectName(), name);
+            ++open;
+            QCOMPARE(main.mdiArea()->subWindowList().size(), open);
+            // Opening it again brings the same window forward.
+            QCOMPARE(main.open(name), w);
+            QCOMPARE(main.mdiArea()->subWindowList().size(), open);
+            QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), w);
+        }
+    }
+
     void paletteButtons()
     {
         TestShop shop;
