@@ -129,7 +129,8 @@ private slots:
                                      && openFiles(program.processId()).contains(pairB.pc),
                                  60000);
         // The first start filled the shop folder with the program's files.
-        QVERIFY(QFileInfo::exists(QDir(shop.path()).filePath(QStringLiteral("icone/welcome.gif"))));
+        for (const char *file : {"icone/welcome.gif", "about.txt", "leggi.txt"})
+            QVERIFY2(QFileInfo::exists(QDir(shop.path()).filePath(QLatin1String(file))), file);
 
         const QString pan = rk40 ? pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000")
                                  : QStringLiteral("0;#S3: 50: 42: 49: 50: 49: 48: 65;*3;$PAN;#A");
