@@ -1,5 +1,6 @@
 // The settings windows driven through their widgets, offscreen: "Razon Social",
 // "Cantidad de seguridad" and "Pesetas y Euro".
+#include "settings/Company.h"
 #include "settings/Euro.h"
 #include "settings/ui/FrmEuro.h"
 #include "settings/ui/FrmRagione.h"
@@ -82,6 +83,49 @@ private slots:
         delete win.data();
         settle();
         shop.reset();
+    }
+
+    // ---- the statements ----
+
+    void euroStatement_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("usa");
+        QTest::addColumn<bool>("ticket");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("ticket") << QStringLiteral("31/12/2001") << 166.386 << false << true
+                                << QStringLiteral("update generale set data_euro=#12/31/2001#, cambio_euro=166.39, usa_euro=false, reg_euro=true where cod_gen=1");
+        QTest::newRow("euro wins") << QStringLiteral("1/1/2002") << 166.0 << true << true
+                                   << QStringLiteral("update generale set data_euro=#01/01/2002#, cambio_euro=166.00, usa_euro=true, reg_euro=false where cod_gen=1");
+        QTest::newRow("none") << QStringLiteral("05/03/2035") << 0.005 << false << false
+                              << QStringLiteral("update generale set data_euro=#03/05/2035#, cambio_euro=0.01, usa_euro=false, reg_euro=false where cod_gen=1");
+    }
+    void euroStatement()
+    {
+        QFETCH(QString, date);
+        QFETCH(double, rate);
+        QFETCH(bool, usa);
+        QFETCH(bool, ticket);
+        QFETCH(QString, statement);
+        QCOMPARE(euroUpdateStatement(date, rate, chooseSwitches(usa, ticket)), statement);
+        // Every date keeps its century in the store.
+        shop->exec(statement);
+        QCOMPARE(general("data_euro").toDate(), *Regional::parseDate(date));
+    }
+
+    void companyStatementKeepsEveryCharacter()
+    {
+        CompanyDetails d{QStringLiteral("TIENDA #1 'LA ROSA'\nSEGUNDA"), QStringLiteral("B-12/31/99#"), QStringLiteral("C/ MAYOR, 3 -- true"),
+                         QStringLiteral("L'HOSPITALET"), QStringLiteral("93 * 555 ?")};
+        shop->exec(companyUpdateStatement(d));
+        const auto back = readCompany(shop->db());
+        QVERIFY(back);
+        QCOMPARE(back->nome, d.nome);
+        QCOMPARE(back->cod_fisc, d.cod_fisc);
+        QCOMPARE(back->indirizzo, d.indirizzo);
+        QCOMPARE(back->citta, d.citta);
+        QCOMPARE(back->telfax, d.telfax);
     }
 
     // ---- frmragione ----
