@@ -38,6 +38,7 @@ private slots:
     void missingRowIsMade();
     void unknownRateRecordsWithoutVat();
     void noCurrentArticleWritesNothing();
+    void failingStepLeavesTheOthers();
 };
 
 void TestBooking::quantities_data()
@@ -161,6 +162,34 @@ void TestBooking::noCurrentArticleWritesNothing()
     QCOMPARE(num(shop, QStringLiteral("select count(*) from acquisti")), 0.0);
     QCOMPARE(num(shop, QStringLiteral("select giacenza from magazzino")), 3.0);
     QCOMPARE(num(shop, QStringLiteral("select count(*) from magazzino")), 1.0);
+}
+
+void TestBooking::failingStepLeavesTheOthers()
+{
+    TestShop shop;
+    shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+    shop.openRates();
+    const int code = shop.addArticle(QStringLiteral("8006"), QStringLiteral("LECHE"), 100, 1, 1, 3);
+    shop.exec(QStringLiteral("drop table acquisti"));
+    const BookingResult r = bookStock(shop.ctx, rowOf(shop, code), QStringLiteral("2"));
+    QVERIFY(r.stockUpdated);
+    QVERIFY(!r.purchaseWritten);
+    // Committed: no transaction is left open, and the stock stays after a rollback attempt.
+    QVERIFY(!shop.db().inTransaction());
+    QCOMPARE(num(shop, QStringLiteral("select giacenza from magazzino")), 5.0);
+
+    // The other way round: the stock update fails, the movement is still recorded.
+    TestShop other;
+    other.openRates();
+    const int code2 = other.addArticle(QStringLiteral("8007"), QStringLiteral("MIEL"), 100, 1, 1, 3);
+    const QVariantHash grid = rowOf(other, code2);
+    other.exec(QStringLiteral("create trigger refuse before update on magazzino begin select raise(abort, 'locked'); end"));
+    const BookingResult r2 = bookStock(other.ctx, grid, QStringLiteral("2"));
+    QVERIFY(!r2.stockUpdated);
+    QVERIFY(r2.purchaseWritten);
+    QVERIFY(!other.db().inTransaction());
+    QCOMPARE(num(other, QStringLiteral("select giacenza from magazzino")), 3.0);
+    QCOMPARE(num(other, QStringLiteral("select quanti from acquisti")), 2.0);
 }
 
 QTEST_GUILESS_MAIN(TestBooking)

@@ -70,6 +70,7 @@ private slots:
     void bookingByButton();
     void unknownBarcodeLeavesNoArticle();
     void emptySearchOnlyEmptiesTheBox();
+    void boxesUpperCaseAndClickSelects();
     void quantityWithLetters();
     void detailsHandsTheArticleOver();
     void reorderListPrints();
@@ -210,6 +211,24 @@ void TestFrmMagazzino1::emptySearchOnlyEmptiesTheBox()
     w.search();
     QCOMPARE(w.currentRow(), 1);
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "Text2"));
+}
+
+void TestFrmMagazzino1::boxesUpperCaseAndClickSelects()
+{
+    Shop shop;
+    FrmMagazzino1 w(shop.ctx);
+    showActive(w);
+    QLineEdit *text1 = child<QLineEdit>(w, "Text1");
+    QLineEdit *text2 = child<QLineEdit>(w, "Text2");
+    QTest::keyClicks(text2, QStringLiteral("d'oro"));
+    QCOMPARE(text2->text(), QStringLiteral("D'ORO"));
+    QTest::keyClick(text2, Qt::Key_Return);
+    QCOMPARE(currentCode(w).toInt(), shop.vino);
+    // The quantity box keeps what is typed; a click selects all of it.
+    QTest::keyClicks(text1, QStringLiteral("3kg"));
+    QCOMPARE(text1->text(), QStringLiteral("3kg"));
+    QTest::mouseClick(text1, Qt::LeftButton, {}, QPoint(2, text1->height() / 2));
+    QTRY_COMPARE(text1->selectedText(), QStringLiteral("3kg"));
 }
 
 void TestFrmMagazzino1::quantityWithLetters()

@@ -313,6 +313,8 @@ void TestPriceList::cancelChangesNothing()
     const PriceListOutcome out = shop.run();
     QCOMPARE(out.status, PriceListOutcome::Cancelled);
     QCOMPARE(shop.chooser.calls, 1);
+    QVERIFY(shop.chooser.preselected.endsWith(QStringLiteral("/listino.txt"), Qt::CaseInsensitive));
+    QVERIFY(shop.chooser.preselected.startsWith(shop.chooser.folder));
     QCOMPARE(shop.count(), 0);
     QCOMPARE(shop.messages.texts(), QStringList({kDiskette}));
 }

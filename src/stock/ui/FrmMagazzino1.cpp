@@ -58,6 +58,9 @@ FrmMagazzino1::FrmMagazzino1(Context &ctx, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // Column widths in twips: names and producers wide, numbers narrow.
+    const int widths[] = {2100, 2100, 1575, 750, 900, 900, 750, 1050, 900};
+    for (int c = 0; c < int(std::size(widths)); ++c) m_grid->setColumnWidth(c, px(widths[c]));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { reposition(); });
 
     m_strip = new QWidget(this);
