@@ -300,6 +300,20 @@ private slots:
         QVERIFY(win.isNull());
     }
 
+    void euroClosedWhileOpening()
+    {
+        auto *w = new FrmEuro(shop->ctx);
+        win = w;
+        w->show();
+        // "&Anula" pressed while the window still climbs to the middle.
+        QTimer::singleShot(0, w, [w] { w->findChild<QPushButton *>(QStringLiteral("Command2"))->click(); });
+        w->activated();
+        // The opening stopped: it did not grow the shrunk window again.
+        if (win) QVERIFY(win->width() <= uikit::px(200) && win->height() <= uikit::px(200));
+        settle();
+        QVERIFY(win.isNull());
+    }
+
     void euroDateTypingAids()
     {
         auto *w = open<FrmEuro>();

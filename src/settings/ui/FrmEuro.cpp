@@ -174,7 +174,12 @@ void FrmEuro::activated()
     int top = twips(f->y()), left = twips(f->x());
     int height = twips(f->height()), width = twips(f->width());
     QPointer<QWidget> guard(f);
-    auto yield = [&] { QCoreApplication::processEvents(); return !guard.isNull(); };
+    // A close meanwhile (its own shrink runs) ends the animation.
+    QPointer<FrmEuro> self(this);
+    auto yield = [&] {
+        QCoreApplication::processEvents();
+        return !guard.isNull() && !self.isNull() && !m_closing;
+    };
     while (top > sh / 2 - 1762 && stepY > 0) {
         top -= stepY;
         f->move(f->x(), px(top));
@@ -330,6 +335,7 @@ void FrmEuro::anula()
 bool FrmEuro::unloadWork()
 {
     if (m_busy) return false;
+    m_closing = true;
     m_timer->stop();
     return true;
 }
