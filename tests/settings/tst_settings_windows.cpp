@@ -10,6 +10,7 @@
 #include "support/TestShop.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, "Text3")->text(), QStringLiteral("CALLE MAYOR 1"));
         QCOMPARE(child<QLineEdit>(w, "Text4")->text(), QStringLiteral("TOLEDO"));
         QCOMPARE(child<QLineEdit>(w, "Text5")->text(), QStringLiteral("925 000 000"));
+        QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frmragione.png"))));
     }
 
     void ragioneEnterWalksTheFields()
@@ -276,6 +278,7 @@ private slots:
         // The opening animation grows 800 x 100 by 200-twip steps past 4740 x 5175.
         QVERIFY(w->width() >= uikit::px(4740) && w->width() < uikit::px(4740 + 200));
         QVERIFY(w->height() >= uikit::px(5175) && w->height() < uikit::px(5175 + 200));
+        QVERIFY(w->grab().save(QDir::temp().filePath(QStringLiteral("frm_euro.png"))));
     }
 
     void euroInsideTheMainWindow()
