@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QtTest>
 
 using namespace mercalo;
@@ -79,6 +81,7 @@ private slots:
     void dataControlMoves();
     void dataErrorMessage();
     void gridIsLazy();
+    void closeShrinksAndGoes();
 };
 
 void TestFrmMagazzino1::controlsAndCaptions()
@@ -339,6 +342,31 @@ void TestFrmMagazzino1::gridIsLazy()
     QCOMPARE(currentCode(w).toInt(), 3999);
     QCOMPARE(w.model()->data(w.model()->index(3002, 0)).toString(), QStringLiteral("ART 2999"));
     QCOMPARE(w.model()->data(w.model()->index(1500, 2)).toString(), QStringLiteral("B1497"));
+}
+
+void TestFrmMagazzino1::closeShrinksAndGoes()
+{
+    Shop shop;
+    QPointer<FrmMagazzino1> w = new FrmMagazzino1(shop.ctx);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QList<QSize> sizes;
+    // Record the sizes the window goes through on its way out.
+    struct Watch : QObject {
+        QList<QSize> *sizes;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize) sizes->append(static_cast<QResizeEvent *>(e)->size());
+            return false;
+        }
+    } watch;
+    watch.sizes = &sizes;
+    w->installEventFilter(&watch);
+    QTest::mouseClick(child<QPushButton>(*w, "cmdClose"), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(sizes.size() > 10);
+    QVERIFY(sizes.last().width() <= 4 && sizes.last().height() <= 4);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestFrmMagazzino1)

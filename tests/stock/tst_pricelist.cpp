@@ -97,6 +97,7 @@ private slots:
     void thirdOfFiveRefused_data();
     void thirdOfFiveRefused();
     void refusalAfterSeveralBatches();
+    void lineRefusedByTheDatabase();
     void shortLineFails();
     void latin1Line();
     void cancelChangesNothing();
@@ -280,6 +281,22 @@ void TestPriceList::refusalAfterSeveralBatches()
     // The connection is usable afterwards (no transaction left open).
     shop.exec(QStringLiteral("delete from magazzino"));
     QCOMPARE(shop.count(), 0);
+}
+
+void TestPriceList::lineRefusedByTheDatabase()
+{
+    Shop shop;
+    shop.exec(QStringLiteral("create trigger refuse before insert on magazzino when new.codbar like 'BAD*' "
+                             "begin select raise(abort, 'refused'); end"));
+    shop.write({line("8001", "PAN"), line("8002", "SAL"), line("BAD3", "VINO"), line("8004", "ACEITE")});
+    const PriceListOutcome out = shop.run();
+    QCOMPARE(out.status, PriceListOutcome::Failed);
+    QCOMPARE(out.failedLine, 3);
+    QVERIFY(out.reason.contains(QStringLiteral("refused")));
+    QCOMPARE(shop.count(), 2);
+    QCOMPARE(shop.value(QStringLiteral("select max(cod_art) from magazzino")).toInt(), 2);
+    QCOMPARE(shop.messages.texts(), QStringList({kDiskette, kError}));
+    QVERIFY(!shop.db().inTransaction());
 }
 
 void TestPriceList::shortLineFails()
