@@ -458,6 +458,43 @@ private slots:
         QCOMPARE(shop.value(QStringLiteral("select tipo_cassa from generale where cod_gen=1")).toString(), model);
     }
 
+    void aPortThatFailsIsReportedByTheLoad()
+    {
+        TestShop shop;
+        shop.exec(QStringLiteral("update generale set ser1=1, ser2=0 where cod_gen=1"));
+        startupRoutine(shop.ctx, {});
+        MainWindow main(shop.ctx, quietOptions());   // its ports never open
+        main.show();
+        main.load();
+        QCOMPARE(shop.messages.texts(),
+                 QStringList{QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
+                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.")});
+        QVERIFY(!main.polling().timer(link::Cassa::A).isActive());
+        QVERIFY(!main.polling().timer(link::Cassa::B).isActive());
+        // The Load went on: palette and date bar are there.
+        QVERIFY(main.subWindow(QStringLiteral("frpalette")));
+        QVERIFY(main.subWindow(QStringLiteral("frdate")));
+    }
+
+    void salidaEndsAtOnce()
+    {
+        TestShop shop;
+        shop.exec(QStringLiteral("update generale set ser1=0, ser2=0 where cod_gen=1"));
+        startupRoutine(shop.ctx, {});
+        int exits = 0;
+        MainWindow::Options o = quietOptions();
+        o.exitNow = [&] { ++exits; };
+        MainWindow main(shop.ctx, o);
+        main.show();
+        main.load();
+        main.open(QStringLiteral("frhelp"));
+        main.menuAction(QStringLiteral("&Archivio"), QStringLiteral("&Salida"))->trigger();
+        QCOMPARE(exits, 1);
+        // No unload work: the windows stay as they are until the program is gone.
+        QVERIFY(main.subWindow(QStringLiteral("frhelp")));
+        QVERIFY(shop.ctx.Base_dati);
+    }
+
     void closingTheMainWindowUnloads()
     {
         TestShop shop;
