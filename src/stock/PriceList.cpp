@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -102,11 +101,23 @@ PriceListLine cutPriceListLine(const QString &line)
 
 std::optional<double> priceListNumber(const QString &field)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))\\s*$"));
-    const auto m = number.match(field);
-    if (!m.hasMatch()) return std::nullopt;
+    // Blanks, an optional sign, digits with at most one decimal point, blanks.
+    const QChar *p = field.constData();
+    const QChar *end = p + field.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
+    const QChar *start = p;
+    if (p < end && (*p == QLatin1Char('+') || *p == QLatin1Char('-'))) ++p;
+    int digits = 0, points = 0;
+    for (; p < end; ++p) {
+        if (p->unicode() >= '0' && p->unicode() <= '9') ++digits;
+        else if (*p == QLatin1Char('.') && ++points == 1) continue;
+        else return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
     bool ok = false;
-    const double v = m.captured(1).toDouble(&ok);
+    const double v = QStringView(start, end).toDouble(&ok);
     if (!ok) return std::nullopt;
     return v;
 }

@@ -197,6 +197,11 @@ void TestFrmMagazzino1::unknownBarcodeLeavesNoArticle()
     QCOMPARE(w.currentRow(), -1);
     QCOMPARE(text2->text(), QString());
     QCOMPARE(QApplication::focusWidget(), text1);
+    // Nothing to hand over to the article window either.
+    QTest::mouseClick(child<QPushButton>(w, "Command3"), Qt::LeftButton);
+    QVERIFY(shop.windows.opened.isEmpty());
+    QVERIFY(shop.ctx.Sql_articoli.isEmpty());
+    text1->setFocus();
     // A quantity typed now lands on no article.
     QTest::keyClicks(text1, QStringLiteral("5"));
     QTest::keyClick(text1, Qt::Key_Return);
