@@ -111,6 +111,17 @@ void BM_Booking(benchmark::State &state)
 }
 BENCHMARK(BM_Booking)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// The floor under any booking on this machine: one durable write (one acquisti row, committed
+// with the store's synchronous setting), nothing else.
+void BM_OneDurableWrite(benchmark::State &state)
+{
+    Shop shop;
+    for (auto _ : state)
+        shop.ctx.Base_dati->executeNative(
+            QStringLiteral("INSERT INTO acquisti (cod_art, quanti, prezzo, prezzo_e, data) VALUES (1, 1, 1, 1, '2026-12-13')"));
+}
+BENCHMARK(BM_OneDurableWrite)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 // The search by barcode: the grid moved onto the article and its row read for the screen.
 void BM_Search(benchmark::State &state)
 {

@@ -60,11 +60,47 @@ QVariant StockGridModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+bool StockGridModel::watchRows()
+{
+    try {
+        QSqlQuery there = m_db.run(QStringLiteral(
+            "SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name IN ('stock_grid_insert', 'stock_grid_delete')"));
+        if (there.next() && there.value(0).toInt() == 2) return true;
+        m_db.run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_grid_changes (n INTEGER)"));
+        m_db.run(QStringLiteral("INSERT INTO stock_grid_changes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM stock_grid_changes)"));
+        m_db.run(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS stock_grid_insert AFTER INSERT ON main.magazzino "
+                                "BEGIN UPDATE stock_grid_changes SET n = n + 1; END"));
+        m_db.run(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS stock_grid_delete AFTER DELETE ON main.magazzino "
+                                "BEGIN UPDATE stock_grid_changes SET n = n + 1; END"));
+        // Just made: what came before them is unknown.
+        m_changes = -1;
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+qint64 StockGridModel::rowChanges() const
+{
+    try {
+        QSqlQuery q = m_db.run(QStringLiteral("SELECT n FROM stock_grid_changes"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    } catch (const DbError &) {
+        return -1;
+    }
+}
+
 bool StockGridModel::refresh()
 {
     beginResetModel();
+    const int countBefore = m_count;
+    const qint64 changesBefore = m_changes;
+    m_before = std::move(m_pages);
     m_pages.clear();
     m_count = 0;
+    m_watching = watchRows();
+    if (!m_watching) m_changes = -1;
+    const qint64 changesNow = m_watching ? rowChanges() : -1;
     QString error;
     try {
         QSqlQuery names = m_db.run(QStringLiteral("SELECT * FROM magazzino WHERE 0"));
@@ -79,6 +115,10 @@ bool StockGridModel::refresh()
         error = e.text();
         m_count = 0;
     }
+    m_sameRows = error.isEmpty() && changesNow >= 0 && changesBefore == changesNow && m_count == countBefore
+                 && changesBefore >= 0;
+    m_changes = changesNow;
+    if (!m_sameRows) m_before.clear();
     endResetModel();
     if (!error.isEmpty()) {
         tell(error);
@@ -206,11 +246,43 @@ qint64 StockGridModel::rowidAt(int row) const
     return at < p->rowids.size() ? p->rowids[at] : -1;
 }
 
+int StockGridModel::primePage(qint64 rowid, int row) const
+{
+    // The page that holds the row, read by seeking its key both ways.
+    const int number = row / pageSize;
+    if (!m_pages.contains(number)) {
+        const int first = number * pageSize;
+        const int rowsBefore = row - first;
+        const int rowsFrom = qMin(pageSize, m_count - first) - rowsBefore;
+        Page around;
+        QSqlQuery b = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1")
+                                   .arg(rowsBefore), {rowid});
+        readRows(b, around, true);
+        QSqlQuery f = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid >= ? ORDER BY rowid LIMIT %1")
+                                   .arg(rowsFrom), {rowid});
+        readRows(f, around, false);
+        if (around.rowids.size() == rowsBefore + rowsFrom) keep(number, std::move(around));
+    }
+    return row;
+}
+
 std::optional<int> StockGridModel::rowOf(qint64 rowid) const
 {
     try {
         QSqlQuery there = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid = ?"), {rowid});
         if (!there.next() || there.value(0).toLongLong() == 0) return std::nullopt;
+        // No row added or deleted since the last refresh: the row is where it was.
+        if (m_sameRows && rowChanges() == m_changes) {
+            for (auto p = m_before.constBegin(); p != m_before.constEnd(); ++p) {
+                const auto &ids = p->rowids;
+                if (ids.isEmpty() || rowid < ids.first() || rowid > ids.last()) continue;
+                const auto at = std::lower_bound(ids.begin(), ids.end(), rowid);
+                if (at != ids.end() && *at == rowid) {
+                    const int row = p.key() * pageSize + int(at - ids.begin());
+                    if (row < m_count) return primePage(rowid, row);
+                }
+            }
+        }
         // Count from the nearer end of the table (by key, the best guess of the position).
         // (min and max apart: each alone is one seek, together a scan)
         QSqlQuery minq = m_db.run(QStringLiteral("SELECT min(rowid) FROM magazzino"));
@@ -233,22 +305,7 @@ std::optional<int> StockGridModel::rowOf(qint64 rowid) const
         }
         if (row < 0 || row >= m_count) return std::nullopt;
 
-        // The page that holds the row, read by seeking its key both ways.
-        const int number = row / pageSize;
-        if (!m_pages.contains(number)) {
-            const int first = number * pageSize;
-            const int rowsBefore = row - first;
-            const int rowsFrom = qMin(pageSize, m_count - first) - rowsBefore;
-            Page around;
-            QSqlQuery b = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1")
-                                       .arg(rowsBefore), {rowid});
-            readRows(b, around, true);
-            QSqlQuery f = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid >= ? ORDER BY rowid LIMIT %1")
-                                       .arg(rowsFrom), {rowid});
-            readRows(f, around, false);
-            if (around.rowids.size() == rowsBefore + rowsFrom) keep(number, std::move(around));
-        }
-        return row;
+        return primePage(rowid, row);
     } catch (const DbError &e) {
         tell(e.text());
         return std::nullopt;

@@ -57,6 +57,8 @@ private:
     };
     const Page *page(int number) const;
     void keep(int number, Page page) const;
+    // Reads the page that holds `row` (whose key is `rowid`) by seeking the key both ways. Throws DbError.
+    int primePage(qint64 rowid, int row) const;
     void readRows(QSqlQuery &q, Page &into, bool reversed) const;
     // One message per failure: further errors are kept quiet until a refresh succeeds.
     void tell(const QString &text) const;
@@ -67,6 +69,16 @@ private:
     QVector<int> m_shown;                 // index into m_fields of each grid column
     mutable QHash<int, Page> m_pages;
     mutable bool m_errorTold = false;
+
+    // Rows added or deleted since the last refresh are counted by two temporary triggers of
+    // this connection; when none were, a row keeps its place and is found there again
+    // without counting the rows before it.
+    bool watchRows();
+    qint64 rowChanges() const;
+    bool m_watching = false;
+    qint64 m_changes = -1;
+    bool m_sameRows = false;
+    QHash<int, Page> m_before;     // the pages read before the last refresh
 };
 
 } // namespace mercalo::stock
