@@ -170,6 +170,12 @@ void BM_PriceListImport(benchmark::State &state)
         state.PauseTiming();
         auto shop = std::make_unique<Shop>();
         shop->addArticles(kArticles);
+        // With the stock window open once, its row watch is on the table too.
+        std::unique_ptr<stock::StockGridModel> grid;
+        if (state.range(1)) {
+            grid = std::make_unique<stock::StockGridModel>(*shop->ctx.Base_dati);
+            grid->refresh();
+        }
         FixedChooser chooser;
         chooser.path = path;
         state.ResumeTiming();
@@ -177,12 +183,14 @@ void BM_PriceListImport(benchmark::State &state)
         state.PauseTiming();
         if (out.status != stock::PriceListOutcome::Completed || out.imported != lines)
             state.SkipWithError("the import did not complete");
+        grid.reset();
         shop.reset();
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
+    state.SetLabel(state.range(1) ? "stock window opened before" : "");
 }
-BENCHMARK(BM_PriceListImport)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PriceListImport)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
