@@ -1,6 +1,6 @@
 #include "masterdata/ui/FrmAnagrafe.h"
 
-#include "masterdata/ui/Campi.h"
+#include "uikit/TextBoxes.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 #include "uikit/Twips.h"
@@ -47,8 +47,8 @@ FrmAnagrafe::FrmAnagrafe(Context &ctx, const AnagrafeKind &kind, QWidget *parent
         grid->addWidget(edit, row, 1);
         ++row;
         m_fields.insert(f.index, edit);
-        upperCaseAsTyped(edit);
-        selectAllOnClick(edit);
+        uikit::upperCaseAsTyped(edit);
+        uikit::selectAllOnClick(edit);
         edit->installEventFilter(this);
         if (f.index == kind.codeIndex) {
             edit->setReadOnly(true);
@@ -238,11 +238,11 @@ bool FrmAnagrafe::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     const int index = edit ? m_fields.key(edit, -1) : -1;
     if (index < 0) return ChildWindow::eventFilter(watched, event);
-    if (isEnterKey(event)) {
+    if (uikit::isEnterKey(event)) {
         enterPressed(index);
         return true;
     }
-    if (!m_checking && leavesWithinWindow(event, this))
+    if (!m_checking && uikit::leavesWithinWindow(event, this))
         leaving(index);
     return ChildWindow::eventFilter(watched, event);
 }

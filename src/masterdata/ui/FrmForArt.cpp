@@ -1,7 +1,7 @@
 #include "masterdata/ui/FrmForArt.h"
 
 #include "masterdata/FornitoriArticoli.h"
-#include "masterdata/ui/Campi.h"
+#include "uikit/TextBoxes.h"
 #include "uikit/Twips.h"
 
 #include <QGridLayout>
@@ -30,7 +30,7 @@ FrmForArt::FrmForArt(Context &ctx, QWidget *parent)
     };
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1"));
-    selectAllOnClick(m_name);
+    uikit::selectAllOnClick(m_name);
     m_name->installEventFilter(this);
     auto *find = new QPushButton(QStringLiteral("&Busca"), this);
     find->setObjectName(QStringLiteral("Command1"));
@@ -105,7 +105,7 @@ void FrmForArt::details()
 
 bool FrmForArt::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_name && isEnterKey(event)) {
+    if (watched == m_name && uikit::isEnterKey(event)) {
         search();
         return true;
     }

@@ -1,7 +1,7 @@
 #include "masterdata/ui/FrmRicerche.h"
 
 #include "masterdata/Ricerche.h"
-#include "masterdata/ui/Campi.h"
+#include "uikit/TextBoxes.h"
 #include "uikit/Twips.h"
 
 #include <QGridLayout>
@@ -46,7 +46,7 @@ FrmRicerche::FrmRicerche(Context &ctx, QWidget *parent)
             grid->addWidget(edit, r, 1);
             ++r;
             m_boxes.insert(n, edit);
-            selectAllOnClick(edit);
+            uikit::selectAllOnClick(edit);
             edit->installEventFilter(this);
             if (isNumberBox(n)) {
                 connect(edit, &QLineEdit::textChanged, this, [this, edit, n](const QString &text) {
@@ -61,7 +61,7 @@ FrmRicerche::FrmRicerche(Context &ctx, QWidget *parent)
                     }
                 });
             } else {
-                upperCaseAsTyped(edit);
+                uikit::upperCaseAsTyped(edit);
             }
         }
         auto *b = new QPushButton(buttonText, group);
@@ -175,7 +175,7 @@ bool FrmRicerche::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     const int n = edit ? m_boxes.key(edit, -1) : -1;
     if (n < 0) return ChildWindow::eventFilter(watched, event);
-    if (isEnterKey(event)) {
+    if (uikit::isEnterKey(event)) {
         if (isNumberBox(n) && !numberBoxAccepted(edit->text())) {
             notANumber(n);
         } else {
@@ -184,7 +184,7 @@ bool FrmRicerche::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    if (isNumberBox(n) && !m_refocusing && !m_done && leavesWithinWindow(event, this)
+    if (isNumberBox(n) && !m_refocusing && !m_done && uikit::leavesWithinWindow(event, this)
         && !numberBoxAccepted(edit->text()))
         notANumber(n);
     return ChildWindow::eventFilter(watched, event);

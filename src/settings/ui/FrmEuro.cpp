@@ -1,7 +1,7 @@
 #include "settings/ui/FrmEuro.h"
 
 #include "settings/Euro.h"
-#include "settings/ui/Boxes.h"
+#include "uikit/TextBoxes.h"
 #include "settings/ui/EuroPicture.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
@@ -70,7 +70,7 @@ FrmEuro::FrmEuro(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLitera
     m_rate->setGeometry(pxRect(2400, 1380, 1560, 330));
     for (QLineEdit *box : {m_date, m_rate}) {
         box->installEventFilter(this);
-        selectAllOnClick(box);
+        uikit::selectAllOnClick(box);
     }
 
     m_usaEuro = new QCheckBox(QStringLiteral("Usa Euro desde ahora"), this);

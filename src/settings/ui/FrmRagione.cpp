@@ -1,7 +1,7 @@
 #include "settings/ui/FrmRagione.h"
 
 #include "settings/Company.h"
-#include "settings/ui/Boxes.h"
+#include "uikit/TextBoxes.h"
 #include "uikit/Twips.h"
 
 #include <QKeyEvent>
@@ -36,7 +36,7 @@ FrmRagione::FrmRagione(Context &ctx, QWidget *parent) : ChildWindow(ctx, QString
         e->setObjectName(name);
         e->setGeometry(pxRect(120, top, 3600, 315));
         e->installEventFilter(this);
-        selectAllOnClick(e);
+        uikit::selectAllOnClick(e);
         return e;
     };
 
@@ -47,7 +47,7 @@ FrmRagione::FrmRagione(Context &ctx, QWidget *parent) : ChildWindow(ctx, QString
     m_nome->setGeometry(pxRect(120, 330, 3600, 735));
     m_nome->setTabChangesFocus(true);
     m_nome->installEventFilter(this);
-    selectAllOnClick(m_nome);
+    uikit::selectAllOnClick(m_nome);
 
     label(QStringLiteral("P. I.V.A. / Cod. Fiscal"), QStringLiteral("Label2"), 1140);
     m_codFisc = line(QStringLiteral("Text2"), 1410);

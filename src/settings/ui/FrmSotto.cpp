@@ -1,7 +1,7 @@
 #include "settings/ui/FrmSotto.h"
 
 #include "settings/Company.h"
-#include "settings/ui/Boxes.h"
+#include "uikit/TextBoxes.h"
 #include "store/Regional.h"
 #include "store/Recordset.h"
 #include "store/Solvara.h"
@@ -32,7 +32,7 @@ FrmSotto::FrmSotto(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(pxRect(1440, 120, 1200, 315));
-    selectAllOnClick(m_text1);
+    uikit::selectAllOnClick(m_text1);
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("Command1"));
     m_ok->setGeometry(pxRect(1440, 540, 1200, 375));

@@ -1,10 +1,11 @@
-#include "masterdata/ui/Campi.h"
+#include "uikit/TextBoxes.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
-namespace mercalo::masterdata {
+namespace mercalo::uikit {
 
 namespace {
 
@@ -14,10 +15,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::MouseButtonRelease) return false;
-        auto *edit = static_cast<QLineEdit *>(watched);
         // Let the box finish its own click first, then select everything.
-        static_cast<QObject *>(edit)->event(event);
-        edit->selectAll();
+        watched->event(event);
+        if (auto *line = qobject_cast<QLineEdit *>(watched)) line->selectAll();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(watched->parent())) text->selectAll();
         return true;
     }
 };
@@ -34,9 +35,11 @@ void upperCaseAsTyped(QLineEdit *edit)
     });
 }
 
-void selectAllOnClick(QLineEdit *edit)
+void selectAllOnClick(QWidget *box)
 {
-    edit->installEventFilter(new ClickSelectsAll(edit));
+    // A multi-line text box gets its mouse events through its viewport.
+    if (auto *text = qobject_cast<QPlainTextEdit *>(box)) text->viewport()->installEventFilter(new ClickSelectsAll(text));
+    else box->installEventFilter(new ClickSelectsAll(box));
 }
 
 bool leavesWithinWindow(const QEvent *event, const QWidget *window)
@@ -56,4 +59,4 @@ bool isEnterKey(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-} // namespace mercalo::masterdata
+} // namespace mercalo::uikit
