@@ -590,7 +590,12 @@ void TstFatMan::closingWithoutPostingForgetsTheHandOver()
     DocumentShop s;
     QPointer<FatMan> w = new FatMan(s.ctx());
     w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     s.ctx().Cliente_nuovo = 3;
+    // Leaving an empty code box for "&Anula" asks for nothing.
+    w->findChild<QLineEdit *>(QStringLiteral("Text7"))->setFocus();
+    w->findChild<QPushButton *>(QStringLiteral("Command4"))->setFocus();
+    QVERIFY(s.shop.messages.texts().isEmpty());
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Command4")), Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(s.ctx().Cliente_nuovo, -1);

@@ -335,8 +335,9 @@ bool FatMan::eventFilter(QObject *watched, QEvent *e)
     case QEvent::FocusOut: {
         // Only a move to another control of this window checks the box, as when the user
         // leaves it; another window, a message box or closing do not.
+        // "&Anula" stores nothing, so the way to it checks nothing either.
         QWidget *next = QApplication::focusWidget();
-        if (!m_checking && !m_closing && next && next != box && isAncestorOf(next)) {
+        if (!m_checking && !m_closing && next && next != box && next != m_command4 && isAncestorOf(next)) {
             m_checking = true;
             lostFocus(box);
             m_checking = false;
