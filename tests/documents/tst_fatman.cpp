@@ -468,7 +468,8 @@ void TstFatMan::customerByName()
 {
     Window x;
     QLineEdit *name = x.e(QStringLiteral("Text6"));
-    x.type(name, QStringLiteral("ROS"));
+    x.type(name, QStringLiteral("ros"));
+    QCOMPARE(name->text(), QStringLiteral("ROS"));
     x.enter(name);   // ticket invoice: no transport fields, the lookup runs at once
     QCOMPARE(name->text(), QStringLiteral("ROSSI MARIO"));
     QCOMPARE(x.e(QStringLiteral("Text7"))->text(), QStringLiteral("1"));

@@ -283,7 +283,8 @@ void TstReprint::enterKeys()
 {
     Window x;
     x.box(0)->setFocus();
-    QTest::keyClicks(x.box(0), QStringLiteral("ROSA"));
+    QTest::keyClicks(x.box(0), QStringLiteral("rosa"));
+    QCOMPARE(x.box(0)->text(), QStringLiteral("ROSA"));
     QTest::keyClick(x.box(0), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), x.box(1));
     QTest::keyClicks(x.box(1), QStringLiteral("2000"));

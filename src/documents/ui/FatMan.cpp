@@ -4,6 +4,7 @@
 #include "store/Dialect.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
+#include "uikit/TextBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,6 +164,9 @@ FatMan::FatMan(Context &ctx, QWidget *parent)
     connect(m_command3, &QPushButton::clicked, this, [this] { post(); });
     connect(m_command4, &QPushButton::clicked, this, [this] { close(); });
 
+    // Name boxes turn their text to upper case while it is typed.
+    uikit::upperCaseAsTyped(m_text6);
+    uikit::upperCaseAsTyped(m_text3);
     connect(m_text10, &QLineEdit::textChanged, this, [this] { registerChanged(); });
     connect(m_text5, &QLineEdit::textChanged, this, [this] { dateChanged(m_text5); });
     connect(m_text8[6], &QLineEdit::textChanged, this, [this] { dateChanged(m_text8[6]); });

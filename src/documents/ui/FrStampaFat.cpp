@@ -2,6 +2,7 @@
 
 #include "store/Regional.h"
 #include "uikit/DataControl.h"
+#include "uikit/TextBoxes.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -59,6 +60,7 @@ FrStampaFat::FrStampaFat(Context &ctx, QWidget *parent)
         m_text1[i]->installEventFilter(this);
     }
     m_text1[0]->setGeometry(120, 40, 210, 22);
+    uikit::upperCaseAsTyped(m_text1[0]);   // a search box
     m_text1[1]->setGeometry(380, 40, 60, 22);
 
     m_command1 = new QPushButton(QStringLiteral("&Busca"), this);
