@@ -80,6 +80,7 @@ private slots:
     void unknownNameOpensTheCustomerWindow();
     void postingClosesTheWindow();
     void refusedPostingKeepsTheWindow();
+    void ticketInvoiceThroughTheWindow();
     void closingWithoutPostingForgetsTheHandOver();
     void comingBackResetsTheRegister();
     void enterOrderOfTransportFields();
@@ -584,6 +585,35 @@ void TstFatMan::refusedPostingKeepsTheWindow()
     QCOMPARE(x.messages(), QStringList{QStringLiteral("Incompledo!")});
     QCOMPARE(x.focus(), x.e(QStringLiteral("Text5")));
     QCOMPARE(x.s.number(QStringLiteral("select count(*) from new_fattura")), 0.0);
+}
+
+void TstFatMan::ticketInvoiceThroughTheWindow()
+{
+    DocumentShop s;
+    const int art = s.article(QStringLiteral("8001"), QStringLiteral("CAMISA"), 100, 0.6);
+    s.ticketLine(1, QStringLiteral("B"), 4, QStringLiteral("13/12/2026"), art);
+    QPointer<FatMan> w = new FatMan(s.ctx());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->activated();
+    auto *reg = w->findChild<QLineEdit *>(QStringLiteral("Text10"));
+    QTest::keyClicks(reg, QStringLiteral("b"));
+    auto *number = w->findChild<QLineEdit *>(QStringLiteral("Text9"));
+    QCOMPARE(QApplication::focusWidget(), number);
+    QTest::keyClicks(number, QStringLiteral("4"));
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->findChild<QLineEdit *>(QStringLiteral("Text5")));
+    auto *code = w->findChild<QLineEdit *>(QStringLiteral("Text7"));
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("2"));
+    QTest::keyClick(code, Qt::Key_Return);   // no transport fields: the code is checked at once
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("Text6"))->text(), QStringLiteral("D'ANGELO LUIS"));
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(s.value(QStringLiteral("select flag_reg from new_fattura where cod_fat=1")).toString(), QStringLiteral("B"));
+    QCOMPARE(s.number(QStringLiteral("select flag_fat from scontrino where id_sco=1")), 1.0);
+    QVERIFY(s.shop.messages.texts().isEmpty());
+    QCOMPARE(s.shop.printing.jobs.size(), 1);
 }
 
 void TstFatMan::closingWithoutPostingForgetsTheHandOver()
