@@ -399,6 +399,17 @@ private slots:
         area->setActiveSubWindow(sub);
         QTRY_COMPARE(child<QLineEdit>(*w, "Text1")->text(), QStringLiteral("0815"));
         QVERIFY(!shop.ctx.Messaggio_guida.isEmpty());
+        // The main window coming back to the front (after a message box or another program)
+        // is no activation of the label window: what the user typed stays.
+        child<QLineEdit>(*w, "Text1")->setText(QStringLiteral("12345678"));
+        QWidget away;
+        away.show();
+        away.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&away));
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTest::qWait(50);
+        QCOMPARE(child<QLineEdit>(*w, "Text1")->text(), QStringLiteral("12345678"));
         // The sub-window follows the width rule.
         child<QLineEdit>(*w, "Text1")->setText(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
         w->generate();

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -174,9 +175,12 @@ fr_barcode::~fr_barcode()
 
 bool fr_barcode::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // A window of its own is activated by the window system. Inside the main window's
+    // document area only the area's change of active sub-window counts: the main window
+    // coming back to the front (after a message box, say) is no activation of ours.
+    if (event->type() == QEvent::WindowActivate && !m_subWindow)
         activate();
-    else if (event->type() == QEvent::ParentChange)
+    else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         followSubWindow();
     return QWidget::event(event);
 }
@@ -186,10 +190,21 @@ void fr_barcode::followSubWindow()
     // Inside a multiple-document area the window system activates the sub-window, not this
     // widget: its change to the active state is our activation.
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (sub && sub == m_subWindow && !m_area && sub->mdiArea()) {
+        m_area = sub->mdiArea();
+        connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
+            if (active && active == m_subWindow)
+                activate();
+        });
+    }
     if (!sub || sub == m_subWindow)
         return;
     if (m_subWindow)
         disconnect(m_subWindow, nullptr, this, nullptr);
+    if (m_area) {
+        disconnect(m_area, nullptr, this, nullptr);
+        m_area = nullptr;
+    }
     m_subWindow = sub;
     // Fixed single border: a title with a close button, no minimise or maximise button.
     const bool visible = sub->isVisible();
@@ -198,10 +213,7 @@ void fr_barcode::followSubWindow()
     sub->setWindowTitle(windowTitle());
     if (visible)
         sub->show();
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-            activate();
-    });
+    followSubWindow();   // joins the document area's activations once the frame is in one
 }
 
 bool fr_barcode::eventFilter(QObject *watched, QEvent *event)

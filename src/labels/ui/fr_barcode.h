@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMdiArea;
 class QMdiSubWindow;
 class QPlainTextEdit;
 class QPushButton;
@@ -69,6 +70,7 @@ private:
     BarcodePicture m_picture;
     QString m_label;
     QPointer<QMdiSubWindow> m_subWindow;
+    QPointer<QMdiArea> m_area;
 
     QLabel *m_label1;
     QLineEdit *m_text1;
