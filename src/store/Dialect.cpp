@@ -2,7 +2,6 @@
 
 #include "store/Regional.h"
 
-#include <QStringList>
 
 namespace mercalo::dialect {
 
@@ -22,19 +21,45 @@ QString escapeLike(QChar c)
 
 } // namespace
 
+namespace {
+
+// Three numbers separated by '/', blanks allowed around them: "5/3/2026", " 12/31/99".
+// `yearDigits` receives the number of digits of the third.
+bool threeNumbers(QStringView text, int out[3], int *yearDigits)
+{
+    int k = 0, i = 0;
+    const int n = int(text.size());
+    while (k < 3) {
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        int v = 0, digits = 0;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9') && digits < 9) {
+            v = v * 10 + (text[i].unicode() - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits == 0) return false;
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        out[k] = v;
+        if (k == 2) *yearDigits = digits;
+        ++k;
+        if (k < 3) {
+            if (i >= n || text[i] != QLatin1Char('/')) return false;
+            ++i;
+        }
+    }
+    return i == n;
+}
+
+} // namespace
+
 std::optional<QDate> parseHashDate(const QString &inner)
 {
-    const QStringList p = inner.trimmed().split(QLatin1Char('/'));
-    if (p.size() != 3)
+    int v[3], yearDigits = 0;
+    if (!threeNumbers(inner, v, &yearDigits))
         return std::nullopt;
-    bool ok1, ok2, ok3;
-    int a = p[0].toInt(&ok1), b = p[1].toInt(&ok2), y = p[2].toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3)
-        return std::nullopt;
-    if (p[2].trimmed().size() <= 2)
-        y = Regional::expandYear(y);
-    int month = a, day = b;
-    if (a > 12) { day = a; month = b; }   // the first number cannot be a month: day first
+    const int y = yearDigits <= 2 ? Regional::expandYear(v[2]) : v[2];
+    int month = v[0], day = v[1];
+    if (v[0] > 12) { day = v[0]; month = v[1]; }   // the first number cannot be a month: day first
     const QDate d(y, month, day);
     if (!d.isValid())
         return std::nullopt;
@@ -43,17 +68,11 @@ std::optional<QDate> parseHashDate(const QString &inner)
 
 std::optional<QDate> parseDayFirst(const QString &text)
 {
-    const QStringList p = text.trimmed().split(QLatin1Char('/'));
-    if (p.size() != 3)
+    int v[3], yearDigits = 0;
+    if (!threeNumbers(text, v, &yearDigits))
         return std::nullopt;
-    bool ok1, ok2, ok3;
-    const int d = p[0].toInt(&ok1), m = p[1].toInt(&ok2);
-    int y = p[2].toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3)
-        return std::nullopt;
-    if (p[2].trimmed().size() <= 2)
-        y = Regional::expandYear(y);
-    const QDate date(y, m, d);
+    const int y = yearDigits <= 2 ? Regional::expandYear(v[2]) : v[2];
+    const QDate date(y, v[1], v[0]);
     if (!date.isValid())
         return std::nullopt;
     return date;

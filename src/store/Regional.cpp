@@ -185,6 +185,12 @@ QString Regional::formatMask(double value, const QString &mask)
 
 QString Regional::formatDate(const QDate &date, const QString &pattern)
 {
+    // The form every statement uses, written without the locale machinery.
+    if (pattern == QLatin1String("dd/MM/yyyy") && date.isValid() && date.year() >= 1000 && date.year() <= 9999) {
+        char buf[11];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day(), date.month(), date.year());
+        return QString::fromLatin1(buf, 10);
+    }
     return QLocale::c().toString(date, pattern);
 }
 
