@@ -46,7 +46,7 @@ private slots:
     void foreignFilesAreRefusedAndLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("old access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, 'x');
+        QTest::newRow("another program's database") << QByteArray("\x00\x01\x00\x00Standard DB 4.0\x00", 20) + QByteArray(2000, 'x');
         QTest::newRow("text file") << QByteArray("nome;prezzo\nPAN;100\n");
         QTest::newRow("empty") << QByteArray();
     }
