@@ -20,7 +20,7 @@ public:
     // name throws DbError.
     bool matches(const std::function<QVariant(const QString &)> &value) const;
 
-    // Access-style pattern match: '*', '?', '#' (one digit), [list], [!list]; letter case ignored.
+    // The dialect's pattern match: '*', '?', '#' (one digit), [list], [!list]; letter case ignored.
     static bool likeMatch(const QString &text, const QString &pattern);
 
     struct Node;
