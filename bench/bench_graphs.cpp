@@ -48,7 +48,7 @@ void BM_monthly_sums(benchmark::State &st)
 void BM_monthly_window_prep_grafo(benchmark::State &st)
 {
     FrGrafo1 w(g_ctx);
-    auto *cal = w.findChild<QCalendarWidget *>(QStringLiteral("MonthView1"));
+    auto *cal = w.findChild<QCalendarWidget *>(QStringLiteral("Calendar1"));
     int i = 0;
     for (auto _ : st) {
         const QSignalBlocker quiet(cal);

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(w->objectName(), QStringLiteral("frgrafo1"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Grafico Rendimiento mensual"));
         QVERIFY(!QApplication::overrideCursor());   // the hourglass is gone again
-        auto *cal = child<QCalendarWidget>("MonthView1");
+        auto *cal = child<QCalendarWidget>("Calendar1");
         QCOMPARE(cal->selectedDate(), QDate(2026, 3, 15));
         GraphChart *chart = w->chart();
         QCOMPARE(chart->grid().value(2, Ventas), 1500.0);

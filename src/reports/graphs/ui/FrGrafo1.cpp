@@ -31,7 +31,7 @@ FrGrafo1::FrGrafo1(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(pxRect(120, 60, 3420, 255));
     m_calendar = new QCalendarWidget(this);
-    m_calendar->setObjectName(QStringLiteral("MonthView1"));
+    m_calendar->setObjectName(QStringLiteral("Calendar1"));
     m_calendar->setGeometry(pxRect(120, 330, 3420, 2700));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));   // the shop's month and day names

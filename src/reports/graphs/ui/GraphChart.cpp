@@ -51,7 +51,7 @@ QString legendStyle(int column)
 
 GraphChart::GraphChart(QWidget *parent) : QChartView(parent)
 {
-    setObjectName(QStringLiteral("MSChart1"));
+    setObjectName(QStringLiteral("Chart1"));
     setRenderHint(QPainter::Antialiasing);
     chart()->legend()->hide();
 }
