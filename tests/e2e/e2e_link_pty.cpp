@@ -4,6 +4,7 @@
 #include "link/RegisterLink.h"
 #include "store/Dialect.h"
 #include "store/Regional.h"
+#include "support/PtyPair.h"
 #include "support/TestShop.h"
 
 #include <QProcess>
@@ -18,45 +19,6 @@ using namespace mercalo;
 using namespace mercalo::link;
 
 namespace {
-
-// One pseudo-terminal pair made by socat: `pc` for the program, `reg` for the emulator.
-struct PtyPair {
-    QProcess socat;
-    QString pc, reg;
-
-    bool start()
-    {
-        socat.setProgram(QStringLiteral("socat"));
-        socat.setArguments({QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                            QStringLiteral("pty,raw,echo=0")});
-        socat.start();
-        if (!socat.waitForStarted(5000)) return false;
-        QByteArray err;
-        static const QRegularExpression re(QStringLiteral("PTY is (\\S+)"));
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            socat.waitForReadyRead(200);
-            err += socat.readAllStandardError();
-            QStringList found;
-            for (auto it = re.globalMatch(QString::fromLocal8Bit(err)); it.hasNext();) found << it.next().captured(1);
-            if (found.size() >= 2 && err.contains("starting data transfer loop")) {
-                pc = found[0];
-                reg = found[1];
-                return true;
-            }
-        }
-        return false;
-    }
-    void stop()
-    {
-        if (socat.state() != QProcess::NotRunning) {
-            socat.terminate();
-            if (!socat.waitForFinished(3000)) socat.kill();
-            socat.waitForFinished(1000);
-        }
-    }
-    ~PtyPair() { stop(); }
-};
 
 QString pad18(const QString &s) { return s.leftJustified(18, QLatin1Char(' ')); }
 
@@ -94,7 +56,7 @@ private slots:
                                  "values (2, '8009876543210', 'LECHE D''ORO', 'GRANJA', 200, 220, 1.2, 1.32, 2, false, 0, 5, 8, 0)"));
         shop.ctx.Cassa_rk40 = rk40;
 
-        PtyPair pairA, pairB;
+        test::PtyPair pairA, pairB;
         QVERIFY(pairA.start());
         QVERIFY(pairB.start());
         // Register A on COM1, register B on COM3, as --com1 and --com3 would map them.

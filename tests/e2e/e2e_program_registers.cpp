@@ -4,6 +4,7 @@
 // brings the next number, for RK40 and for RK80.
 #include "store/Database.h"
 #include "store/Regional.h"
+#include "support/PtyPair.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,41 +17,6 @@
 using namespace mercalo;
 
 namespace {
-
-// One pseudo-terminal pair made by socat: `pc` for the program, `reg` for the emulator.
-struct PtyPair {
-    QProcess socat;
-    QString pc, reg;
-
-    bool start()
-    {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                                              QStringLiteral("pty,raw,echo=0")});
-        if (!socat.waitForStarted(5000)) return false;
-        QByteArray err;
-        static const QRegularExpression re(QStringLiteral("PTY is (\\S+)"));
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            socat.waitForReadyRead(200);
-            err += socat.readAllStandardError();
-            QStringList found;
-            for (auto it = re.globalMatch(QString::fromLocal8Bit(err)); it.hasNext();) found << it.next().captured(1);
-            if (found.size() >= 2 && err.contains("starting data transfer loop")) {
-                pc = found[0];
-                reg = found[1];
-                return true;
-            }
-        }
-        return false;
-    }
-    ~PtyPair()
-    {
-        if (socat.state() != QProcess::NotRunning) {
-            socat.terminate();
-            if (!socat.waitForFinished(3000)) socat.kill();
-        }
-    }
-};
 
 // The devices a running process holds open.
 QStringList openFiles(qint64 pid)
@@ -112,7 +78,7 @@ private slots:
             db->close();
         }
 
-        PtyPair pairA, pairB;
+        test::PtyPair pairA, pairB;
         QVERIFY(pairA.start());
         QVERIFY(pairB.start());
 
