@@ -6,12 +6,12 @@
 #include "documents/ui/FatMan.h"
 #include "store/Context.h"
 #include "store/Database.h"
+#include "support/TestShop.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace mercalo;
@@ -21,32 +21,10 @@ namespace {
 
 constexpr int kArticles = 100000;
 
-class OkMessages : public Messages {
-public:
-    Answer show(const QString &, Buttons buttons, const QString &) override { return buttons == YesNo ? AnswerYes : AnswerOk; }
-};
-
-class NoPrinting : public Printing {
-public:
-    bool run(const PrintJob &) override { return true; }
-};
-
-struct Shop {
-    QTemporaryDir dir;
-    FixedClock clock;
-    OkMessages messages;
-    NoPrinting printing;
-    Context ctx;
-
+struct Shop : test::TestShop {
     Shop()
     {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("solvara.mdb"));
-        Database::create(path);
-        ctx.shopFolder = dir.path();
-        ctx.Base_dati = Database::open(path);
-        ctx.clock = &clock;
-        ctx.messages = &messages;
-        ctx.printing = &printing;
+        messages.defaultAnswer = Messages::AnswerYes;
         Database &db = *ctx.Base_dati;
         db.beginTransaction();
         db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (1, 4), (2, 7), (3, 16), (4, 21)"));

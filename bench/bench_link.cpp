@@ -5,11 +5,11 @@
 #include "link/RegisterLink.h"
 #include "store/Context.h"
 #include "store/Database.h"
+#include "support/TestShop.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace mercalo;
@@ -32,19 +32,12 @@ public:
 
 QString barcodeOf(int i) { return QStringLiteral("%1").arg(8000000000000LL + qint64(i) * 7, 13, 10, QLatin1Char('0')); }
 
-struct Shop {
-    QTemporaryDir dir;
-    Context ctx;
-    FixedClock clock{QDate(2026, 12, 13)};
+struct Shop : test::TestShop {
     BenchLine line;
     std::unique_ptr<RegisterLink> link;
 
     Shop()
     {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("solvara.mdb"));
-        Database::create(path);
-        ctx.Base_dati = Database::open(path);
-        ctx.clock = &clock;
         Database &db = *ctx.Base_dati;
         db.beginTransaction();
         db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (0, 0), (1, 21), (2, 10), (3, 4)"));

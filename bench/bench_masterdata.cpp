@@ -7,6 +7,7 @@
 #include "masterdata/ui/FrmArticoli.h"
 #include "store/Context.h"
 #include "store/Database.h"
+#include "support/TestShop.h"
 #include "uikit/DataControl.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace mercalo;
@@ -26,26 +26,10 @@ namespace {
 constexpr int kArticles = 100000;
 constexpr int kRates = 4;
 
-class YesMessages : public Messages {
-public:
-    Answer show(const QString &, Buttons buttons, const QString &) override { return buttons == YesNo ? AnswerYes : AnswerOk; }
-};
-
-struct Shop {
-    QTemporaryDir dir;
-    FixedClock clock;
-    YesMessages messages;
-    Context ctx;
-
+struct Shop : test::TestShop {
     Shop()
     {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("solvara.mdb"));
-        Database::create(path);
-        ctx.shopFolder = dir.path();
-        ctx.Base_dati = Database::open(path);
-        ctx.clock = &clock;
-        ctx.messages = &messages;
-        ctx.Cambio_euro = 166.386;
+        messages.defaultAnswer = Messages::AnswerYes;
         Database &db = *ctx.Base_dati;
         db.beginTransaction();
         db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (1, 4), (2, 7), (3, 16), (4, 21)"));

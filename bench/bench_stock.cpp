@@ -5,6 +5,7 @@
 #include "stock/StockGridModel.h"
 #include "store/Context.h"
 #include "store/Database.h"
+#include "support/TestShop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,31 +20,15 @@ namespace {
 
 constexpr int kArticles = 100000;
 
-class SilentMessages : public Messages {
-public:
-    Answer show(const QString &, Buttons, const QString &) override { return AnswerOk; }
-};
-
 class FixedChooser : public stock::FileChooser {
 public:
     QString path;
     QString choosePriceList(const QString &, const QString &) override { return path; }
 };
 
-struct Shop {
-    QTemporaryDir dir;
-    FixedClock clock;
-    SilentMessages messages;
-    Context ctx;
-
+struct Shop : test::TestShop {
     Shop()
     {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("solvara.mdb"));
-        Database::create(path);
-        ctx.shopFolder = dir.path();
-        ctx.Base_dati = Database::open(path);
-        ctx.clock = &clock;
-        ctx.messages = &messages;
         Database &db = *ctx.Base_dati;
         db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (1, 21), (2, 10), (3, 4)"));
         ctx.Elenco_aliquote = db.openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
@@ -61,12 +46,6 @@ struct Shop {
                              {i, QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')), QStringLiteral("ARTICULO %1").arg(i),
                               1 + i % 3});
         db.commit();
-    }
-
-    ~Shop()
-    {
-        ctx.Elenco_aliquote.reset();
-        ctx.Base_dati.reset();
     }
 };
 
