@@ -229,8 +229,7 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
     if (!carrier && note)
         form.transport[9] = QStringLiteral(" ");
     if (!note)
-        print(invoiceReport(m_ctx.Usa_euro), QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number))
-                                                 + QStringLiteral(" and {new_fattura.data_fat} = date(") + Data_crystal(form.date) + QLatin1Char(')'));
+        printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number)), form.date);
     else
         print(QStringLiteral("ddt.rpt"), QStringLiteral("{new_ddt.cod_sco} =") + num(m_lineGroup)
                                              + QStringLiteral(" and {new_ddt.data_ddt} = date(") + Data_crystal(form.date) + QLatin1Char(')'));
@@ -276,8 +275,7 @@ PostingResult DocumentPosting::postTicketInvoice(DocumentForm &form, const Party
     if (refused)
         return refusedWrite(*refused);
 
-    print(invoiceReport(m_ctx.Usa_euro), QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number))
-                                             + QStringLiteral(" and {new_fattura.data_fat} = date(") + Data_crystal(form.date) + QLatin1Char(')'));
+    printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number)), form.date);
     return done();
 }
 
@@ -328,8 +326,7 @@ PostingResult DocumentPosting::postDdtInvoice(DocumentForm &form)
     if (refused)
         return refusedWrite(*refused);
 
-    print(invoiceReport(m_ctx.Usa_euro), QStringLiteral("{new_fattura.cod_ddt} =") + num(codDdt)
-                                             + QStringLiteral(" and {new_fattura.data_fat} = date(") + Data_crystal(form.date) + QLatin1Char(')'));
+    printInvoice(QStringLiteral("{new_fattura.cod_ddt} =") + num(codDdt), form.date);
     return done();
 }
 
@@ -357,6 +354,13 @@ std::optional<QString> DocumentPosting::writeAll(const std::function<void()> &wr
 PostingResult DocumentPosting::refusedWrite(const QString &engineText)
 {
     return refuse(QStringLiteral("Documento no registrado: ") + engineText, FormField::None);
+}
+
+void DocumentPosting::printInvoice(const QString &keyCondition, const QString &dateText)
+{
+    // The invoice file follows the currency the invoice is posted in.
+    print(invoiceReport(m_ctx.Usa_euro),
+          keyCondition + QStringLiteral(" and {new_fattura.data_fat} = date(") + Data_crystal(dateText) + QLatin1Char(')'));
 }
 
 void DocumentPosting::print(const QString &reportFile, const QString &formula)

@@ -90,6 +90,8 @@ private:
     std::optional<QString> writeAll(const std::function<void()> &writes);
     PostingResult refusedWrite(const QString &engineText);
     void print(const QString &reportFile, const QString &formula);
+    // An invoice print: the key condition and the invoice date.
+    void printInvoice(const QString &keyCondition, const QString &dateText);
     PostingResult done();
 
     Context &m_ctx;
