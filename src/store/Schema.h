@@ -20,7 +20,7 @@ QString configurationRowStatement();
 
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int applicationId = 0x4D52434C; // "MRCL"
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 
 QStringList tableNames();
 

@@ -77,6 +77,7 @@ int runApplication(int argc, char *argv[])
         ? parser.value(QStringLiteral("folder"))
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     ctx.comDevices = Context::defaultComDevices();
+    ctx.pendingJournal = pendingJournalPath(ctx.shopFolder);
     for (int i = 1; i <= 4; ++i)
         if (parser.isSet(QStringLiteral("com%1").arg(i))) ctx.comDevices[i] = parser.value(QStringLiteral("com%1").arg(i));
     const QString updatePage = parser.isSet(QStringLiteral("update-page")) ? parser.value(QStringLiteral("update-page"))
