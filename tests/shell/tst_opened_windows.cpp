@@ -295,6 +295,8 @@ private slots:
         };
         checkPlace();
         if (QTest::currentTestFailed()) return;
+        qInfo("%s: inside %dx%d, frame at %d,%d", qPrintable(name), sub->widget()->width(), sub->widget()->height(),
+              sub->x(), sub->y());
 
         // Its frame: fixed windows have neither minimise nor maximise button.
         const Qt::WindowFlags minMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
@@ -319,6 +321,24 @@ private slots:
         QCOMPARE(p.active(), sub);
         QCOMPARE(sub->geometry(), before);
         checkPlace();
+    }
+
+    void setupWindowWhole()
+    {
+        Program p;
+        QStringList cut;
+        QString name;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *setup = QApplication::activeModalWidget();
+            if (!setup) return;
+            name = setup->objectName();
+            cut = cutTexts(setup);
+            screenshot(name);
+            setup->close();
+        });
+        p.openFrom(QStringLiteral("&Detalles"), QStringLiteral("&Formado"), -1);
+        QCOMPARE(name, QStringLiteral("frmsetup"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
     void windowOpenedFromAnotherWindow()
