@@ -356,6 +356,17 @@ private slots:
         QCOMPARE(p.active()->geometry().topLeft(), QPoint(0, 0));
         QCOMPARE(p.activeWindow()->size(), QSize(640, 440));
         QVERIFY(QRect(QPoint(0, 0), p.area()).contains(p.active()->geometry()));
+
+        // The label window from the article window's "&Etiqueta", with the article's barcode.
+        p.shop.addArticle(QStringLiteral("8412345678905"), QStringLiteral("CAFE MOLIDO"), 450, 2.70);
+        p.openFrom(QStringLiteral("&Cuadros"), QStringLiteral("A&rticulos"), -1);
+        QTest::mouseClick(p.activeWindow()->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+        QWidget *labels = p.activeWindow();
+        QCOMPARE(labels->objectName(), QStringLiteral("fr_barcode"));
+        QCOMPARE(labels->findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("8412345678905"));
+        QCOMPARE(p.active()->geometry().topLeft(), QPoint(0, 0));
+        QVERIFY(QRect(QPoint(0, 0), p.area()).contains(p.active()->geometry()));
+        QVERIFY(!(p.active()->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     }
 
     void paletteAndDateBarAreFramedAsTheyAsk()
