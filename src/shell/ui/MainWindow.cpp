@@ -247,8 +247,6 @@ QMdiSubWindow *MainWindow::addChild(const QString &name, QWidget *widget)
 
     QMdiSubWindow *sub = m_mdi->addSubWindow(widget, frameFlags(frame));
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (frame == ChildWindow::Frame::Fixed || frame == ChildWindow::Frame::Tool || frame == ChildWindow::Frame::ToolNoClose)
-        sub->setOption(QMdiSubWindow::RubberBandResize, false);
     if (widget->windowIcon().isNull()) sub->setWindowIcon(QIcon(QPixmap::fromImage(artwork::paletteIcon(4, 16))));
     {
         // Shown, framed and placed first; only then does the window hear that it is active, so
