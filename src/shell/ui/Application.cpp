@@ -6,6 +6,7 @@
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SystemOutside.h"
+#include "uikit/Language.h"
 #include "uikit/QtMessages.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int runApplication(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mercalo"));
     QApplication::setQuitOnLastWindowClosed(false);
+    uikit::speakSpanish(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Mercalo: back office and register link of a shop."));
