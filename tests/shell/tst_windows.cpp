@@ -165,7 +165,8 @@ private slots:
         TestShop shop;
         MainWindow main(shop.ctx, quietOptions());
         const QList<QPair<QString, QStringList>> menus = {
-            {QStringLiteral("&Archivio"), {QStringLiteral("&Lectura Listin"), QString(), QStringLiteral("&Calculadora"),
+            {QStringLiteral("&Archivio"), {QStringLiteral("&Lectura Listin"), QStringLiteral("Copia de seguridad..."), QString(),
+                                           QStringLiteral("&Calculadora"),
                                            QStringLiteral("Block notes"), QString(), QStringLiteral("&Busca"), QString(),
                                            QStringLiteral("&Salida")}},
             {QStringLiteral("&Imprentas"), {QStringLiteral("Imprenta Facturas "), QStringLiteral("Imprenta Facturas nuevas"),

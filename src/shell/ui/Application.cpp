@@ -7,8 +7,11 @@
 #include "shell/ui/SystemOutside.h"
 #include "uikit/QtMessages.h"
 
+#include "store/Backup.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -33,6 +36,25 @@ const QString defaultUpdatePage = QStringLiteral("https://www.example.org/mercal
 class NoPrinting : public Printing {
 public:
     bool run(const PrintJob &) override { return false; }
+};
+#endif
+
+#ifdef MERCALO_HAVE_REPORTS
+// The report engine, telling the main window's status line where each printout went.
+class ReportedPrinting : public Printing {
+public:
+    explicit ReportedPrinting(reports::ReportPrinting &engine) : m_engine(engine) {}
+    std::function<void(const QString &pdfFile, const QString &printer)> printed;
+
+    bool run(const PrintJob &job) override
+    {
+        const bool ok = m_engine.run(job);
+        if (ok && printed) printed(m_engine.lastOutputFile(), m_engine.lastPrinter());
+        return ok;
+    }
+
+private:
+    reports::ReportPrinting &m_engine;
 };
 #endif
 
@@ -85,7 +107,8 @@ int runApplication(int argc, char *argv[])
     uikit::QtMessages messages;
     SystemOutside outside;
 #ifdef MERCALO_HAVE_REPORTS
-    reports::ReportPrinting printing(ctx);
+    reports::ReportPrinting engine(ctx);
+    ReportedPrinting printing(engine);
 #else
     NoPrinting printing;
 #endif
@@ -100,8 +123,19 @@ int runApplication(int argc, char *argv[])
     options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
 #endif
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<QLockFile> inUse;
     try {
         ensureShopDatabase(ctx.shopFolder);
+        // Held while the program runs: a restore on this folder is refused meanwhile.
+        inUse = std::make_unique<QLockFile>(backup::inUseLockFile(ctx.shopFolder));
+        inUse->setStaleLockTime(0);
+        inUse->tryLock(0);
+        // The day's copy of the database, before anything else uses it.
+        const backup::DailyResult daily = backup::dailyCopy(ctx.shopFolder, QDateTime(clock.today(), clock.now()));
+        if (!daily.error.isEmpty()) {
+            QTextStream(stderr) << "mercalo: " << daily.error << "\n";
+            messages.inform(daily.error, QStringLiteral("Copia de seguridad"));
+        }
         fillShopFolder(ctx.shopFolder);
         mainWindow = startProgram(ctx, options, [&] { MainWindow::runSetup(ctx, updatePage, nullptr); });
     } catch (const DbError &e) {
@@ -110,6 +144,11 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     messages.setParent(mainWindow.get());
+#ifdef MERCALO_HAVE_REPORTS
+    printing.printed = [window = mainWindow.get()](const QString &pdf, const QString &printer) {
+        window->showPrintout(pdf, printer);
+    };
+#endif
 
     const int rc = app.exec();
     mainWindow.reset();

@@ -1,16 +1,20 @@
 #include "shell/ui/MainWindow.h"
 
 #include "shell/Startup.h"
+#include "shell/ui/BackupRun.h"
 #include "shell/ui/Artwork.h"
 #include "shell/ui/ChildWindows.h"
 #include "shell/ui/FrDate.h"
 #include "shell/ui/FrHelp.h"
 #include "shell/ui/FrmSetup.h"
+#include "shell/ui/StatusLine.h"
 #include "uikit/ChildWindow.h"
 #include "uikit/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #ifdef MERCALO_HAVE_REPORTS
 #include "reports/Catalogue.h"
@@ -65,6 +70,7 @@ MainWindow::MainWindow(Context &ctx, Options options, QWidget *parent)
         if (auto *w = sub ? qobject_cast<ChildWindow *>(sub->widget()) : nullptr) w->activated();
     });
     buildMenus();
+    buildStatusLine();
     m_ctx.windows = this;
 }
 
@@ -87,6 +93,7 @@ void MainWindow::buildMenus()
     item(archivio, QStringLiteral("&Lectura Listin"), [this] {
         if (m_options.importPriceList) m_options.importPriceList(m_ctx);
     });
+    item(archivio, QStringLiteral("Copia de seguridad..."), [this] { backupOnDemand(); });
     archivio->addSeparator();
     item(archivio, QStringLiteral("&Calculadora"), [this] {
         if (m_ctx.outside) m_ctx.outside->startCalculator();
@@ -139,6 +146,73 @@ void MainWindow::buildMenus()
     connect(ayuda, &QAction::triggered, this, [this] { open(QStringLiteral("frhelp")); });
 }
 
+void MainWindow::buildStatusLine()
+{
+    m_statusLine = new StatusLine(this);
+    setStatusBar(m_statusLine);
+    // The registers' fields follow the link once a second; a line that fails or comes back
+    // shows at once. Nothing of this runs inside a tick.
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("statusTimer"));
+    m_statusTimer->setInterval(1000);
+    connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::refreshLinkStatus);
+    connect(&m_polling, &RegisterPolling::lineChanged, this, &MainWindow::refreshLinkStatus);
+    m_printoutTimer = new QTimer(this);
+    m_printoutTimer->setSingleShot(true);
+    connect(m_printoutTimer, &QTimer::timeout, this, [this] {
+        m_statusLine->hideField(QStringLiteral("impreso"));
+        m_printoutFile.clear();
+    });
+    connect(m_statusLine, &StatusLine::clicked, this, [this](const QString &name) {
+        // The desktop's viewer; a failure to start it is no concern of the shop's work.
+        if (name == QLatin1String("impreso") && !m_printoutFile.isEmpty() && m_ctx.outside)
+            m_ctx.outside->openUrl(QUrl::fromLocalFile(m_printoutFile).toString());
+    });
+}
+
+void MainWindow::backupOnDemand()
+{
+    if (m_backup) return;   // one copy at a time
+    const QString folder = m_options.chooseBackupFolder
+        ? m_options.chooseBackupFolder()
+        : QFileDialog::getExistingDirectory(this, QStringLiteral("Copia de seguridad: carpeta de destino"), backupStartFolder());
+    if (folder.isEmpty()) return;
+    auto *run = new BackupRun(m_ctx, folder, this);
+    m_backup = run;
+    connect(run, &BackupRun::finished, run, &QObject::deleteLater);
+    run->start();
+}
+
+void MainWindow::refreshLinkStatus()
+{
+    for (link::Cassa c : {link::Cassa::A, link::Cassa::B}) {
+        const QString name = c == link::Cassa::A ? QStringLiteral("cajaA") : QStringLiteral("cajaB");
+        const link::RegisterStatus st = m_polling.status(c);
+        if (st.state == link::LineState::Off) {
+            m_statusLine->hideField(name);
+            continue;
+        }
+        const StatusLine::Tone tone = link::isAlarm(st.state)              ? StatusLine::Tone::Alarm
+                                      : st.state == link::LineState::Silent ? StatusLine::Tone::Warning
+                                                                            : StatusLine::Tone::Normal;
+        m_statusLine->setField(name, link::statusText(c, st), tone);
+    }
+}
+
+void MainWindow::showPrintout(const QString &pdfFile, const QString &printerName)
+{
+    QString text;
+    if (!pdfFile.isEmpty()) {
+        const QString relative = QDir(m_ctx.shopFolder).relativeFilePath(pdfFile);
+        text = QStringLiteral("Impreso en ") + (relative.startsWith(QLatin1String("..")) ? pdfFile : relative);
+    } else if (!printerName.isEmpty()) {
+        text = QStringLiteral("Impreso en ") + printerName;
+    }
+    m_printoutFile = pdfFile;
+    m_statusLine->setField(QStringLiteral("impreso"), text, StatusLine::Tone::Normal, !pdfFile.isEmpty());
+    m_printoutTimer->start(printoutShownMs);
+}
+
 QAction *MainWindow::menuAction(const QString &menu, const QString &itemCaption) const
 {
     for (QAction *top : menuBar()->actions()) {
@@ -180,6 +254,8 @@ void MainWindow::load()
     } catch (const DbError &e) {
         m_ctx.messages->inform(e.text());
     }
+    refreshLinkStatus();
+    m_statusTimer->start();
 }
 
 QMdiSubWindow *MainWindow::subWindow(const QString &name) const

@@ -14,6 +14,8 @@ class QMdiSubWindow;
 
 namespace mercalo::shell {
 
+class StatusLine;
+
 class MainWindow : public QMainWindow, public Windows {
     Q_OBJECT
 public:
@@ -22,6 +24,7 @@ public:
         RegisterPolling::LineOpener lineOpener;                 // default: the real serial ports
         std::function<void()> exitNow;                          // "&Salida"; default: leave the event loop
         std::function<void(Context &)> importPriceList;         // "&Lectura Listin"
+        std::function<QString()> chooseBackupFolder;            // "Copia de seguridad..."; default: a folder dialog
     };
 
     MainWindow(Context &ctx, Options options, QWidget *parent = nullptr);
@@ -42,6 +45,14 @@ public:
     // A menu entry by its caption ("&Archivio", then "&Busca" ...).
     QAction *menuAction(const QString &menu, const QString &item = QString()) const;
 
+    // The status line below the workspace: each register's link, the last printout.
+    StatusLine *statusLine() const { return m_statusLine; }
+    // Refreshes the registers' fields (done every second once loaded).
+    void refreshLinkStatus();
+    // "Impreso en stampe/<file>.pdf" (a click opens it) or "Impreso en <printer>", for a while.
+    void showPrintout(const QString &pdfFile, const QString &printerName);
+    static constexpr int printoutShownMs = 60000;
+
     // The setup window shown modally; exec()'s result.
     static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
 
@@ -53,6 +64,8 @@ private:
     void printReorderList();
     void openText(const QString &file);
     QMdiSubWindow *addChild(const QString &name, QWidget *widget);
+    void buildStatusLine();
+    void backupOnDemand();
 
     Context &m_ctx;
     Options m_options;
@@ -61,6 +74,11 @@ private:
     QMap<QString, QPointer<QMdiSubWindow>> m_children;
     bool m_loaded = false;
     bool m_unloaded = false;
+    StatusLine *m_statusLine = nullptr;
+    QTimer *m_statusTimer = nullptr;
+    QTimer *m_printoutTimer = nullptr;
+    QString m_printoutFile;
+    QPointer<QObject> m_backup;   // the copy running, if any
 };
 
 } // namespace mercalo::shell
