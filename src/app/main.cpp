@@ -83,6 +83,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("FILE")});
     for (int i = 1; i <= 4; ++i)
         parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("trace-link"), QStringLiteral("Write the dialogue with the registers to FILE."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
                       QStringLiteral("URL")});
     parser.process(app);

@@ -31,6 +31,8 @@ RegisterPolling::~RegisterPolling()
     stop();
     m_link->setLine(Cassa::A, nullptr);
     m_link->setLine(Cassa::B, nullptr);
+    m_portA.traced.reset();
+    m_portB.traced.reset();
 }
 
 void RegisterPolling::setInterval(int ms)
@@ -57,8 +59,8 @@ bool RegisterPolling::openLine(Cassa cassa, int number)
                     : p.device.isEmpty() ? LineState::NoDevice : link::openFailureOf(p.device);
         return false;
     }
-    m_link->setLine(cassa, line.get());
     p.line = std::move(line);
+    attach(cassa);
     p.failure = LineState::Off;
     p.wasOpen = true;
     p.reopen.stop();
@@ -113,6 +115,7 @@ void RegisterPolling::lineLost(Cassa cassa)
     Port &p = port(cassa);
     timer(cassa).stop();
     m_link->setLine(cassa, nullptr);
+    p.traced.reset();
     p.line.reset();
     p.failure = LineState::Closed;
     if (p.number >= 1) p.reopen.start();
@@ -131,6 +134,7 @@ void RegisterPolling::retry(Cassa cassa)
         return;
     }
     m_link->setLine(cassa, nullptr);
+    p.traced.reset();
     p.line.reset();
     const LineState before = p.failure;
     if (!openLine(cassa, p.number)) {
@@ -140,6 +144,21 @@ void RegisterPolling::retry(Cassa cassa)
     // A register that comes back starts its dialogue afresh, as at the program's start.
     if (m_started) m_link->restart(cassa);
     emit lineChanged(cassa);
+}
+
+void RegisterPolling::attach(Cassa cassa)
+{
+    Port &p = port(cassa);
+    p.traced.reset();
+    if (p.line && m_trace) p.traced = std::make_unique<link::TracedLine>(*p.line, *m_trace, cassa);
+    m_link->setLine(cassa, p.traced ? static_cast<link::SerialLine *>(p.traced.get()) : p.line.get());
+}
+
+void RegisterPolling::setTrace(link::LinkTrace *trace)
+{
+    m_trace = trace;
+    for (Cassa c : {Cassa::A, Cassa::B})
+        if (port(c).line) attach(c);
 }
 
 void RegisterPolling::stop()

@@ -4,6 +4,7 @@
 // A line that fails (an unplugged adapter, a port that cannot be opened) is tried again every
 // 5 seconds; when it opens, that register's link restarts in its start state.
 #include "link/LinkStatus.h"
+#include "link/LinkTrace.h"
 #include "link/RegisterLink.h"
 #include "link/SerialLine.h"
 #include "store/Context.h"
@@ -47,6 +48,11 @@ public:
     // Stops the ticks and the reopening of failed ports (the program is leaving).
     void stop();
 
+    // Writes the dialogue of both registers to `trace` (nullptr: no trace). The trace is the
+    // caller's; off, the link talks to its lines directly.
+    void setTrace(link::LinkTrace *trace);
+    link::LinkTrace *trace() const { return m_trace; }
+
     // The register's link as the status line shows it.
     link::RegisterStatus status(link::Cassa cassa) const;
 
@@ -59,6 +65,7 @@ private:
         int number = 0;                   // COM port number; below 1: no register
         QString device;
         std::unique_ptr<link::SerialLine> line;
+        std::unique_ptr<link::TracedLine> traced;   // the line as the trace sees it, while on
         link::LineState failure = link::LineState::Off;   // why the line is not served
         bool wasOpen = false;             // once open, a failure reads "Puerto cerrado" until it is back
         QTimer reopen;
@@ -69,6 +76,7 @@ private:
     bool openLine(link::Cassa cassa, int number);
     void lineLost(link::Cassa cassa);
     void retry(link::Cassa cassa);
+    void attach(link::Cassa cassa);   // hands the line (traced or not) to the link
 
     Context &m_ctx;
     LineOpener m_opener;
@@ -77,6 +85,7 @@ private:
     Port m_portB;
     QTimer m_timer1;
     QTimer m_timer2;
+    link::LinkTrace *m_trace = nullptr;
     bool m_inTick = false;
     bool m_started = false;   // the link has its start state: a line that comes back restarts it
 };

@@ -11,7 +11,10 @@
 #include "support/PtyPair.h"
 #include "support/TestShop.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -191,6 +194,69 @@ private slots:
 
         // Once B's emulator has gone quiet, B is shown without answers.
         QTRY_VERIFY_WITH_TIMEOUT(fieldB().contains(QStringLiteral("  Sin respuesta  ")), 8000);
+        main.polling().stop();
+    }
+
+    // "Registrar dialogo con las cajas": off by default; on, the trace holds the very frames
+    // the emulator printed, in the same line form; a file that cannot be written is said once.
+    void traceReadsSideBySideWithTheEmulator()
+    {
+        TestShop shop(QDate::currentDate());
+        shop.exec(QStringLiteral("update generale set ser1=1, ser2=0, tipo_cassa='RK40', usa_euro=false, "
+                                 "data_euro=datevalue('01/01/2099') where cod_gen=1"));
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        shop.addArticle(QStringLiteral("8001234567890"), QStringLiteral("PAN"), 1210, 7.27, 1, 100);
+        PtyPair pair;
+        QVERIFY(pair.start());
+        shop.ctx.comDevices[1] = pair.pc;
+        MainWindow::Options options;
+        options.exitNow = [] {};
+        startupRoutine(shop.ctx, {});
+        MainWindow main(shop.ctx, options);
+        main.show();
+        main.load();
+        QAction *entry = main.menuAction(QStringLiteral("&Detalles"), QStringLiteral("Registrar dialogo con las cajas"));
+        QVERIFY(entry && entry->isCheckable());
+        QVERIFY(!entry->isChecked());
+        QVERIFY(!main.traceOn());
+        const QString traceFile = QDir(shop.folder()).filePath(QStringLiteral("dialogo-cajas.txt"));
+        entry->trigger();
+        QVERIFY(entry->isChecked());
+        QVERIFY(main.traceOn());
+        QCOMPARE(main.traceFile(), traceFile);
+
+        Emulator a;
+        a.start(true, pair.reg, {QStringLiteral("poll"), QStringLiteral("expect *P"), QStringLiteral("scan 8001234567890 1"),
+                                 QStringLiteral("expect ") + pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000")});
+        QTRY_VERIFY_WITH_TIMEOUT(a.finished(), 30000);
+        const QString out = QString::fromLatin1(a.proc.readAll());
+        QVERIFY2(a.passed(), qPrintable(out));
+        entry->trigger();
+        QVERIFY(!main.traceOn());
+
+        // The frame lines without their times (and the emulator's payload note) are the same.
+        static const QRegularExpression frame(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ((?:A|PC) -> (?:PC|A)  [0-9A-F ]+  \\|.*\\|)"));
+        QStringList emulatorFrames, traceFrames;
+        for (const QString &l : out.split(QLatin1Char('\n')))
+            if (auto m = frame.match(l); m.hasMatch()) emulatorFrames << m.captured(1);
+        QFile f(traceFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const QString &l : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            auto m = frame.match(l);
+            QVERIFY2(m.hasMatch() && m.captured(1).size() == l.size() - 13, qPrintable(l));
+            traceFrames << m.captured(1);
+        }
+        QCOMPARE(emulatorFrames.size(), 4);
+        QCOMPARE(traceFrames, emulatorFrames);
+
+        // A trace file that cannot be written: one message, the entry unchecked.
+        QVERIFY(QFile::remove(traceFile));
+        QVERIFY(QDir().mkpath(traceFile));   // a folder where the file should go
+        entry->trigger();
+        QVERIFY(!entry->isChecked());
+        QVERIFY(!main.traceOn());
+        QCOMPARE(shop.messages.shown.size(), 1);
+        QVERIFY(shop.messages.texts().first().startsWith(QStringLiteral("No se puede escribir el registro del dialogo con las cajas")));
         main.polling().stop();
     }
 };

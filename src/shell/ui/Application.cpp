@@ -89,6 +89,8 @@ int runApplication(int argc, char *argv[])
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Shop folder (database, reports, texts, pictures)."), QStringLiteral("DIR")});
     for (int i = 1; i <= 4; ++i)
         parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("trace-link"), QStringLiteral("Write the dialogue with the registers to FILE."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
                       QStringLiteral("URL")});
     parser.process(app);
@@ -119,6 +121,7 @@ int runApplication(int argc, char *argv[])
 
     MainWindow::Options options;
     options.updatePage = updatePage;
+    options.traceFile = parser.value(QStringLiteral("trace-link"));
 #ifdef HAVE_PRICE_LIST
     options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
 #endif

@@ -71,7 +71,44 @@ MainWindow::MainWindow(Context &ctx, Options options, QWidget *parent)
     });
     buildMenus();
     buildStatusLine();
+    m_trace.failed = [this](const QString &why) {
+        // The trace writes nothing more from now on; the lines are unwrapped and the message
+        // shown once the tick that met the failure has ended.
+        if (m_traceAction) m_traceAction->setChecked(false);
+        QTimer::singleShot(0, this, [this, why] {
+            if (!m_trace.isOn()) m_polling.setTrace(nullptr);
+            m_ctx.messages->inform(QStringLiteral("No se puede escribir el registro del dialogo con las cajas en %1: %2.\n"
+                                                  "El registro queda desactivado.").arg(traceFile(), why));
+        });
+    };
+    if (!m_options.traceFile.isEmpty()) setTraceOn(true);
     m_ctx.windows = this;
+}
+
+QString MainWindow::traceFile() const
+{
+    return m_options.traceFile.isEmpty() ? m_ctx.path(QStringLiteral("dialogo-cajas.txt")) : m_options.traceFile;
+}
+
+void MainWindow::setTraceOn(bool on)
+{
+    if (on == m_trace.isOn()) {
+        if (m_traceAction) m_traceAction->setChecked(on);
+        return;
+    }
+    if (!on) {
+        m_polling.setTrace(nullptr);
+        m_trace.close();
+    } else {
+        QString why;
+        if (m_trace.open(traceFile(), &why)) {
+            m_polling.setTrace(&m_trace);
+        } else {
+            m_ctx.messages->inform(QStringLiteral("No se puede escribir el registro del dialogo con las cajas en %1: %2.\n"
+                                                  "El registro queda desactivado.").arg(traceFile(), why));
+        }
+    }
+    if (m_traceAction) m_traceAction->setChecked(m_trace.isOn());
 }
 
 MainWindow::~MainWindow()
@@ -130,6 +167,10 @@ void MainWindow::buildMenus()
     item(detalles, QStringLiteral("&Razon Social"), opener(QStringLiteral("frmragione")));
     item(detalles, QStringLiteral("&Cantidad de seguridad"), opener(QStringLiteral("frmsotto")));
     item(detalles, QStringLiteral("&Moneda unica Euro"), opener(QStringLiteral("frm_euro")));
+    detalles->addSeparator();
+    m_traceAction = detalles->addAction(QStringLiteral("Registrar dialogo con las cajas"));
+    m_traceAction->setCheckable(true);
+    connect(m_traceAction, &QAction::triggered, this, [this](bool on) { setTraceOn(on); });
 
     QMenu *graficos = bar->addMenu(QStringLiteral("&Graficos"));
     item(graficos, QStringLiteral("Grafico Rendimiento &mensual"), opener(QStringLiteral("frgrafo1")));
@@ -249,13 +290,14 @@ void MainWindow::load()
     hooks.showDateBar = [this] { open(QStringLiteral("frdate")); };
     hooks.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
     hooks.showPalette = [this] { open(QStringLiteral("frpalette")); };
+    // The status line follows the link from the start, also behind the Load's own messages.
+    m_statusTimer->start();
     try {
         mainLoad(m_ctx, m_polling, hooks);
     } catch (const DbError &e) {
         m_ctx.messages->inform(e.text());
     }
     refreshLinkStatus();
-    m_statusTimer->start();
 }
 
 QMdiSubWindow *MainWindow::subWindow(const QString &name) const

@@ -1,6 +1,7 @@
 #pragma once
 // MDIForm1: the main window. It holds the child windows, the menus, the register polling and
 // opens every child window by name (the program's Windows service).
+#include "link/LinkTrace.h"
 #include "shell/RegisterPolling.h"
 #include "store/Context.h"
 
@@ -25,6 +26,7 @@ public:
         std::function<void()> exitNow;                          // "&Salida"; default: leave the event loop
         std::function<void(Context &)> importPriceList;         // "&Lectura Listin"
         std::function<QString()> chooseBackupFolder;            // "Copia de seguridad..."; default: a folder dialog
+        QString traceFile;                                      // --trace-link: the trace is on from the start
     };
 
     MainWindow(Context &ctx, Options options, QWidget *parent = nullptr);
@@ -53,6 +55,11 @@ public:
     void showPrintout(const QString &pdfFile, const QString &printerName);
     static constexpr int printoutShownMs = 60000;
 
+    // The trace of the dialogue with the registers ("Registrar dialogo con las cajas").
+    void setTraceOn(bool on);
+    bool traceOn() const { return m_trace.isOn(); }
+    QString traceFile() const;
+
     // The setup window shown modally; exec()'s result.
     static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
 
@@ -79,6 +86,8 @@ private:
     QTimer *m_printoutTimer = nullptr;
     QString m_printoutFile;
     QPointer<QObject> m_backup;   // the copy running, if any
+    link::LinkTrace m_trace;
+    QAction *m_traceAction = nullptr;
 };
 
 } // namespace mercalo::shell
