@@ -35,6 +35,35 @@ void applyPragmas(QSqlDatabase &db)
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
 }
 
+// A file of an older version of the program gets what this version adds, all in one
+// transaction. Returns the engine's text when the file refused it (the file is as it was).
+QString upgradeSchema(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return engineText(q.lastError());
+    const QStringList statements = schema::upgradeStatements(q.value(0).toInt());
+    q.finish();
+    if (statements.isEmpty())
+        return QString();
+    if (!db.transaction())
+        return engineText(db.lastError());
+    for (const QString &s : statements) {
+        if (!q.exec(s)) {
+            const QString error = engineText(q.lastError());
+            q.finish();
+            db.rollback();
+            return error;
+        }
+    }
+    if (!db.commit()) {
+        const QString error = engineText(db.lastError());
+        db.rollback();
+        return error;
+    }
+    return QString();
+}
+
 } // namespace
 
 Database::Database(const QString &path, const QString &connectionName)
@@ -76,6 +105,13 @@ std::unique_ptr<Database> Database::open(const QString &path)
             throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
         }
         applyPragmas(db);
+        const QString upgradeError = upgradeSchema(db);
+        if (!upgradeError.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("No se puede actualizar %1: %2").arg(path, upgradeError));
+        }
     }
     return std::unique_ptr<Database>(new Database(path, name));
 }
@@ -139,6 +175,11 @@ void Database::close()
         QSqlDatabase db = connection();
         if (db.isOpen()) {
             if (m_inTransaction) db.rollback();
+            m_inTransaction = false;
+            // The write-ahead log goes back into the file, so solvara.mdb alone is the whole
+            // shop (a copy of it taken after the stop misses nothing). Closing the last
+            // connection then removes the log files.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             db.close();
         }
     }

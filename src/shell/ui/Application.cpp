@@ -2,6 +2,7 @@
 
 #include "shell/ShopFolder.h"
 #include "shell/Startup.h"
+#include "shell/StopSignals.h"
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SystemOutside.h"
@@ -125,11 +126,19 @@ int runApplication(int argc, char *argv[])
 #ifdef HAVE_PRICE_LIST
     options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
 #endif
-    std::unique_ptr<MainWindow> mainWindow;
+    // Held while the program runs, until the database is closed: a restore on this folder is
+    // refused meanwhile.
     std::unique_ptr<QLockFile> inUse;
+    std::unique_ptr<MainWindow> mainWindow;
+    // A stop by the system (shutdown, logout, Ctrl+C) ends the program as "&Salida" does, and the
+    // database is closed below like after every other stop.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&mainWindow] {
+        if (mainWindow) mainWindow->endAtOnce();
+        else QCoreApplication::exit(0);
+    });
     try {
         ensureShopDatabase(ctx.shopFolder);
-        // Held while the program runs: a restore on this folder is refused meanwhile.
         inUse = std::make_unique<QLockFile>(backup::inUseLockFile(ctx.shopFolder));
         inUse->setStaleLockTime(0);
         inUse->tryLock(0);
@@ -153,7 +162,8 @@ int runApplication(int argc, char *argv[])
     };
 #endif
 
-    const int rc = app.exec();
+    // A stop signal during the start (setup window, splash) must not leave a main loop running.
+    const int rc = stopSignals.requested() ? 0 : app.exec();
     mainWindow.reset();
     mainUnload(ctx);
     return rc;

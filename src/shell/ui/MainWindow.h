@@ -47,6 +47,9 @@ public:
     // A menu entry by its caption ("&Archivio", then "&Busca" ...).
     QAction *menuAction(const QString &menu, const QString &item = QString()) const;
 
+    // "&Salida" and the system's stop signals: the program ends at once.
+    void endAtOnce();
+
     // The status line below the workspace: each register's link, the last printout.
     StatusLine *statusLine() const { return m_statusLine; }
     // Refreshes the registers' fields (done every second once loaded).
