@@ -19,6 +19,7 @@
 
 #ifdef MERCALO_HAVE_REPORTS
 #include "reports/ReportPrinting.h"
+#include "shell/ui/ReportedPrinting.h"
 #endif
 #if defined(MERCALO_HAVE_STOCK_UI) && __has_include("stock/ui/PriceListImport.h")
 #include "stock/ui/PriceListImport.h"
@@ -40,24 +41,6 @@ public:
 };
 #endif
 
-#ifdef MERCALO_HAVE_REPORTS
-// The report engine, telling the main window's status line where each printout went.
-class ReportedPrinting : public Printing {
-public:
-    explicit ReportedPrinting(reports::ReportPrinting &engine) : m_engine(engine) {}
-    std::function<void(const QString &pdfFile, const QString &printer)> printed;
-
-    bool run(const PrintJob &job) override
-    {
-        const bool ok = m_engine.run(job);
-        if (ok && printed) printed(m_engine.lastOutputFile(), m_engine.lastPrinter());
-        return ok;
-    }
-
-private:
-    reports::ReportPrinting &m_engine;
-};
-#endif
 
 } // namespace
 
