@@ -17,7 +17,7 @@ using namespace mercalo;
 
 namespace {
 
-constexpr int stepBudgetMs = 15;   // as the main window's copy
+constexpr int stepBudgetMs = 10;   // as the main window's copy (BackupRun::stepBudgetMs)
 
 void BM_CopyOnDemand(benchmark::State &state)
 {
@@ -58,7 +58,7 @@ void BM_CopyOnDemand(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CopyOnDemand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CopyOnDemand)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 int main(int argc, char **argv)
 {

@@ -11,6 +11,10 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace mercalo::backup {
 
 namespace {
@@ -109,6 +113,11 @@ bool OnlineCopy::begin()
         QFile::remove(m_target);
         return false;
     }
+    // The copy is a new file, removed whole when anything fails: it needs no journal of its own,
+    // and its steps never wait for the disk (a wait that would hold the program's event loop).
+    // The finished copy is written to the disk by syncToDisk(), away from the event loop.
+    execOn(m_dest, "PRAGMA journal_mode = OFF");
+    execOn(m_dest, "PRAGMA synchronous = OFF");
     m_backup = sqlite3_backup_init(m_dest, "main", m_source, "main");
     if (!m_backup) {
         fail(engineText(m_dest, sqlite3_errcode(m_dest)));
@@ -139,11 +148,13 @@ OnlineCopy::Step OnlineCopy::step(int pages)
 
 OnlineCopy::Step OnlineCopy::stepWithin(int budgetMs)
 {
+    // Bounded as well: a step that meets a slow moment of the disk or a busy machine stays short.
+    constexpr int maxChunk = 2048;
     QElapsedTimer t;
     t.start();
     const Step s = step(m_chunk);
-    const qint64 ms = t.elapsed();
-    if (ms * 2 < budgetMs && m_chunk < (1 << 20))
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (ms * 2 < budgetMs && m_chunk < maxChunk)
         m_chunk *= 2;
     else if (ms > budgetMs && m_chunk > 8)
         m_chunk /= 2;
@@ -168,6 +179,17 @@ bool OnlineCopy::finish()
     }
     if (!m_done) fail(QStringLiteral("la copia no se ha terminado"));
     return ok;
+}
+
+bool syncToDisk(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(f.handle()) == 0;
+#else
+    return f.flush();
+#endif
 }
 
 QString checkCopy(const QString &file)
@@ -237,6 +259,10 @@ DailyResult dailyCopy(const QString &shopFolder, const QDateTime &now, int keep)
             removeWithCompanions(part);
             return failed(copy.error());
         }
+    }
+    if (!syncToDisk(part)) {
+        removeWithCompanions(part);
+        return failed(QStringLiteral("error de escritura en el disco"));
     }
     if (const QString why = checkCopy(part); !why.isEmpty()) {
         removeWithCompanions(part);

@@ -58,6 +58,10 @@ private:
     bool m_done = false;
 };
 
+// Writes a finished copy out to the disk (a USB stick can be pulled out afterwards); false on a
+// write error.
+bool syncToDisk(const QString &file);
+
 // Whether a file is a database of ours and intact: empty when it is, else why not (Spanish).
 // The file is only read.
 QString checkCopy(const QString &file);

@@ -86,7 +86,9 @@ void BackupRun::copied()
     if (m_progress) m_progress->setLabelText(QStringLiteral("Comprobando la copia...\n") + m_file);
     m_checking = true;
     auto result = std::make_shared<QString>();
-    QThread *thread = QThread::create([part = m_part, result] { *result = backup::checkCopy(part); });
+    QThread *thread = QThread::create([part = m_part, result] {
+        *result = backup::syncToDisk(part) ? backup::checkCopy(part) : QStringLiteral("error de escritura en el disco");
+    });
     connect(thread, &QThread::finished, this, [this, thread, result] {
         thread->deleteLater();
         m_checking = false;

@@ -16,7 +16,7 @@ class BackupRun : public QObject {
     Q_OBJECT
 public:
     // Longest hold of the database by one step.
-    static constexpr int stepBudgetMs = 15;
+    static constexpr int stepBudgetMs = 10;
 
     BackupRun(Context &ctx, const QString &folder, QWidget *parent);
     ~BackupRun() override;
