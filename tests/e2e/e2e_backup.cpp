@@ -139,6 +139,34 @@ private slots:
         main.polling().stop();
     }
 
+    // A folder that cannot be written: one clear message, no file left, the database untouched.
+    void copyOnDemandIntoAFolderThatCannotBeWritten()
+    {
+        TestShop shop;
+        shop.exec(QStringLiteral("update generale set ser1=0, ser2=0 where cod_gen=1"));
+        QTemporaryDir usb;
+        QFile notAFolder(usb.filePath(QStringLiteral("USB")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        MainWindow::Options options;
+        options.exitNow = [] {};
+        options.chooseBackupFolder = [&] { return notAFolder.fileName(); };
+        startupRoutine(shop.ctx, {});
+        MainWindow main(shop.ctx, options);
+        main.show();
+        main.load();
+        main.menuAction(QStringLiteral("&Archivio"), QStringLiteral("Copia de seguridad..."))->trigger();
+        QTRY_COMPARE(shop.messages.shown.size(), 1);
+        const QString text = shop.messages.texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("No se ha podido hacer la copia de seguridad en ") + notAFolder.fileName()), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("La base de datos no ha sido modificada.")));
+        QCOMPARE(QDir(usb.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("USB")});
+        QVERIFY(!main.findChild<QProgressDialog *>(QStringLiteral("copiaProgreso")) ||
+                !main.findChild<QProgressDialog *>(QStringLiteral("copiaProgreso"))->isVisible());
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (3, 4)"));
+        QCOMPARE(int(Regional::toNumber(shop.value(QStringLiteral("select count(*) from aliquote where cod_aliquota=3")))), 1);
+    }
+
     void dailyCopyAndRestoreWithTheProgram()
     {
         QTemporaryDir shop;
