@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace mercalo {
 
 namespace {
@@ -42,7 +44,7 @@ Database::Database(const QString &path, const QString &connectionName)
 {
 }
 
-std::unique_ptr<Database> Database::open(const QString &path)
+std::unique_ptr<Database> Database::open(const QString &path, const Progress &progress)
 {
     QFile f(path);
     if (!f.exists())
@@ -77,7 +79,93 @@ std::unique_ptr<Database> Database::open(const QString &path)
         }
         applyPragmas(db);
     }
-    return std::unique_ptr<Database>(new Database(path, name));
+    std::unique_ptr<Database> opened(new Database(path, name));
+    auto single = [&opened](const QString &sql) {
+        QSqlQuery q = opened->run(sql);
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    const int version = single(QStringLiteral("PRAGMA user_version"));
+    if (version < schema::schemaVersion) {
+        try {
+            opened->upgrade(version, progress);
+        } catch (const DbError &) {
+            // A file that cannot be written (read-only, disk full) is still read as it is.
+        }
+    }
+    opened->m_runningTotals =
+        single(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'totali_generali'")) > 0;
+    return opened;
+}
+
+void Database::upgrade(int fromVersion, const Progress &progress)
+{
+    beginTransaction();
+    try {
+        if (fromVersion < 2) {
+            // Whatever an earlier attempt or a hand may have left of them goes first.
+            QSqlQuery left = run(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'table') "
+                                                "AND (name LIKE 'totali%' OR name LIKE '%_totali_%' OR name = 'ricalcolo_euro')"));
+            QStringList drops;
+            while (left.next()) drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"").arg(left.value(0).toString(), left.value(1).toString());
+            left = QSqlQuery();
+            for (const QString &d : drops) run(d);
+            QStringList st = schema::runningTotalsStatements();
+            st << schema::euroPassStatements();
+            for (const QString &s : st) run(s);
+            buildRunningTotals(progress);
+        }
+        run(QStringLiteral("PRAGMA user_version = %1").arg(schema::schemaVersion));
+        commit();
+    } catch (const DbError &) {
+        try { rollback(); } catch (const DbError &) {}
+        throw;
+    }
+}
+
+void Database::rebuildRunningTotals(const Progress &progress)
+{
+    beginTransaction();
+    try {
+        buildRunningTotals(progress);
+        commit();
+    } catch (const DbError &) {
+        try { rollback(); } catch (const DbError &) {}
+        throw;
+    }
+}
+
+void Database::buildRunningTotals(const Progress &progress)
+{
+    // Slices of about a year of sales each, and twenty ranges of article codes.
+    auto years = [this](const QString &table) {
+        schema::Bounds b;
+        QSqlQuery q = run(QStringLiteral("SELECT (SELECT min(data) FROM %1), (SELECT max(data) FROM %1)").arg(table));
+        if (!q.next()) return b;
+        bool ok1 = false, ok2 = false;
+        const int first = q.value(0).toString().left(4).toInt(&ok1), last = q.value(1).toString().left(4).toInt(&ok2);
+        if (ok1 && ok2 && last - first < 200)
+            for (int y = first + 1; y <= last; ++y) b << QStringLiteral("%1-01-01").arg(y, 4, 10, QLatin1Char('0'));
+        return b;
+    };
+    auto articles = [this](const QString &table) {
+        schema::Bounds b;
+        QSqlQuery q = run(QStringLiteral("SELECT (SELECT min(cod_art) FROM %1 WHERE cod_art IS NOT NULL), "
+                                         "(SELECT max(cod_art) FROM %1 WHERE cod_art < 1e300)").arg(table));
+        if (!q.next() || q.value(0).isNull() || q.value(1).isNull()) return b;
+        const double first = q.value(0).toDouble(), last = q.value(1).toDouble();
+        if (!(last > first)) return b;
+        for (int i = 1; i < 20; ++i) b << std::floor(first + (last - first) * i / 20);
+        return b;
+    };
+    const QList<schema::TotalsBuildStep> steps = schema::runningTotalsBuild(
+        years(QStringLiteral("scontrino")), years(QStringLiteral("acquisti")), articles(QStringLiteral("scontrino")),
+        articles(QStringLiteral("acquisti")));
+    int done = 0;
+    if (progress) progress(0, int(steps.size()));
+    for (const schema::TotalsBuildStep &step : steps) {
+        run(step.sql, step.values);
+        if (progress) progress(++done, int(steps.size()));
+    }
 }
 
 void Database::create(const QString &path)

@@ -33,7 +33,8 @@ private slots:
         t.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("solvara.mdb")),
                                             QStringLiteral("select count(*) from sqlite_master where type='table'")});
         QVERIFY(t.waitForFinished(20000));
-        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("11"));
+        // The shop's eleven tables, the three of running totals and the euro pass's progress row.
+        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("15"));
 
         // A second creation refuses to overwrite and fails.
         QProcess again;
