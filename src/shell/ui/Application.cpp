@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -40,7 +41,23 @@ public:
 
 std::unique_ptr<MainWindow> startProgram(Context &ctx, MainWindow::Options options, const std::function<void()> &showSetup)
 {
-    startupRoutine(ctx, showSetup);
+    // A file of an older version gets its running totals once; that can take a while on a
+    // long history, so it is shown.
+    std::unique_ptr<QProgressDialog> preparing;
+    auto progress = [&preparing](int done, int total) {
+        if (!preparing) {
+            preparing = std::make_unique<QProgressDialog>(
+                QStringLiteral("Preparando los totales de ventas y compras......"), QString(), 0, total);
+            preparing->setObjectName(QStringLiteral("frm_totales"));
+            preparing->setWindowTitle(QStringLiteral("Mercalo"));
+            preparing->setMinimumDuration(0);
+            preparing->show();
+        }
+        preparing->setValue(done);
+        QCoreApplication::processEvents();
+    };
+    startupRoutine(ctx, showSetup, progress);
+    preparing.reset();
     auto mainWindow = std::make_unique<MainWindow>(ctx, std::move(options));
     auto *splash = new FrmSplash(ctx);
     MainWindow *window = mainWindow.get();

@@ -1,5 +1,9 @@
 #include "shell/ui/MainWindow.h"
 
+#if defined(MERCALO_HAVE_SETTINGS_UI)
+#include "settings/ui/EuroPassProgress.h"
+#endif
+
 #include "shell/Startup.h"
 #include "shell/ui/Artwork.h"
 #include "shell/ui/ChildWindows.h"
@@ -175,6 +179,9 @@ void MainWindow::load()
     hooks.showDateBar = [this] { open(QStringLiteral("frdate")); };
     hooks.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
     hooks.showPalette = [this] { open(QStringLiteral("frpalette")); };
+#if defined(MERCALO_HAVE_SETTINGS_UI)
+    hooks.finishEuroPass = [this] { settings::finishPendingEuroPass(m_ctx, this); };
+#endif
     try {
         mainLoad(m_ctx, m_polling, hooks);
     } catch (const DbError &e) {
