@@ -5,7 +5,7 @@
 // again. After every kill the file holds the new rate and a clean prefix of articles
 // converted; after the last start every article's euro prices are those of one exact
 // conversion from the old ones, to the last digit, and nothing else changed.
-//   MERCALO_EURO_KILLS=N runs N kills (default 8).
+//   MERCALO_EURO_KILLS=N runs N kills (default 10).
 #include "settings/Euro.h"
 #include "store/Database.h"
 #include "store/Regional.h"
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,14 +138,36 @@ private slots:
             }
         };
 
-        const int kills = qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") > 0 ? qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") : 8;
+        const int kills = qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") > 0 ? qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") : 10;
         QRandomGenerator rng(QRandomGenerator::global()->generate());
         int lastConverted = 0, midPass = 0;
+        // How far the pass has come, read beside the program as any other reader would.
+        QSqlDatabase watcher = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("watcher"));
+        watcher.setDatabaseName(dbPath);
+        QVERIFY(watcher.open());
+        auto mark = [&watcher]() -> qint64 {
+            QSqlQuery q(watcher);
+            if (!q.exec(QStringLiteral("SELECT fatto_fino_a FROM ricalcolo_euro"))) return -2;   // busy: ask again
+            return q.next() ? q.value(0).toLongLong() : -1;                                       // -1: finished
+        };
         for (int k = 0; k < kills; ++k) {
             QProcess program;
             QVERIFY(startProgram(program));
-            // From the first moments of the start to well into the pass.
-            QTest::qWait(int(rng.bounded(200, 2500)));
+            if (k % 4 == 0) {
+                // Somewhere in the start, before or as the pass takes up again.
+                QTest::qWait(int(rng.bounded(0, 3000)));
+            } else {
+                // Once the pass has moved on, a moment later: anywhere between two batches or in one.
+                const qint64 from = mark();
+                QElapsedTimer t;
+                t.start();
+                qint64 m = from;
+                while ((m == from || m == -2) && t.elapsed() < 60000) {
+                    QTest::qWait(5);
+                    m = mark();
+                }
+                QTest::qWait(int(rng.bounded(0, 120)));
+            }
             ::kill(pid_t(program.processId()), SIGKILL);
             QVERIFY(program.waitForFinished(10000));
             int n = 0;
@@ -158,6 +181,10 @@ private slots:
         }
         qInfo("kills: %d, %d of them in the middle of a pass; %d articles converted before the last start", kills, midPass,
               lastConverted);
+
+        watcher.close();
+        watcher = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
 
         // The last start finishes the pass.
         QProcess program;
