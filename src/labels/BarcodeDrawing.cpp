@@ -81,8 +81,10 @@ void setInnerWidth(BarcodePicture &picture, double innerPixels)
 
 void Disegna_barcode(const QString &text, BarcodePicture &picture)
 {
-    // 1. Capitals; a clean drawing and no picture.
-    const QString t = text.toUpper();
+    // 1. Capitals, one character for one ("ß" stays itself rather than becoming "SS"); a clean
+    // drawing and no picture.
+    QString t = text;
+    for (QChar &c : t) c = c.toUpper();
     picture.clear();
     picture.setPicture(QImage());
 
@@ -113,8 +115,12 @@ void Disegna_barcode(const QString &text, BarcodePicture &picture)
                 p.fillRect(QRect(x, y1, width, barHeight), bar ? Qt::black : Qt::white);
             x += width;
         };
-        for (const QChar c : chars) {
-            const char *pattern = code39Pattern(c);
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            // "*" is the start/stop character: inside the text it would end the code for a
+            // scanner, so only the two ends draw it. Characters outside the set draw nothing.
+            const QChar c = chars[i];
+            const bool end = i == 0 || i == chars.size() - 1;
+            const char *pattern = c == QLatin1Char('*') && !end ? nullptr : code39Pattern(c);
             if (!pattern)
                 continue;
             element(m, false);

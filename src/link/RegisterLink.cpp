@@ -66,6 +66,22 @@ QString likeLiteral(const QString &text)
     return out;
 }
 
+bool sellable(double quantity, double unitNet, double unitGross, double unitEuro)
+{
+    // The largest quantity a register's field holds (RK40: seven digits of thousandths) and the
+    // largest amount its ten-character price field shows.
+    constexpr double maxQuantity = 9999.999;
+    constexpr double maxAmount = 9999999999.0;
+    if (!std::isfinite(quantity) || std::fabs(quantity) > maxQuantity)
+        return false;
+    for (double unit : {unitNet, unitGross, unitEuro}) {
+        const double amount = quantity * unit;
+        if (!std::isfinite(unit) || !std::isfinite(amount) || std::fabs(unit) > maxAmount || std::fabs(amount) > maxAmount)
+            return false;
+    }
+    return true;
+}
+
 QString rk40PriceField(double price)
 {
     constexpr int width = 10;
@@ -135,9 +151,8 @@ void RegisterLink::Dialogo_rk40(Cassa cassa)
     if (in.size() > 18) {
         if (in[13] == 'I') {
             const QString barcode = fromLine(in.mid(14, 15));
-            double quantity = Regional::leadingReading(fromLine(in.mid(29, 7))) / 1000.0;
-            if (!std::isfinite(quantity))
-                quantity = 0;
+            // A quantity that is not finite is not sold (the item request answers it as unknown).
+            const double quantity = Regional::leadingReading(fromLine(in.mid(29, 7))) / 1000.0;
             s.risposta = Articolo_rk40(cassa, barcode, quantity);
         } else if (in[13] == 'S' && in[17] == 'C' && in[18] == 'T') {
             Chiusura_scontrino(cassa, true);
@@ -297,7 +312,8 @@ QVariant RegisterLink::vatRate(int aliquota)
     }
 }
 
-void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva)
+void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva,
+                                  double charged)
 {
     // One statement: the line is written whole or not at all. A failure is skipped; the
     // register gets its answer all the same.
@@ -307,13 +323,14 @@ void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p
         const QString ivaText = iva.isNull() ? QStringLiteral("null") : number(Regional::toNumber(iva));
         const QString statement =
             QStringLiteral("insert into scontrino (id_sco, cod_sco, descrizione, prezzo, iva, data, quanti, cod_art, "
-                           "sconto, prezzo_e, flag_reg, ptot, ptot_e) values (")
+                           "sconto, prezzo_e, flag_reg, ptot, ptot_e, ")
+            + (m_ctx.Usa_euro ? QStringLiteral("prezzo_ivato_e") : QStringLiteral("prezzo_ivato")) + QStringLiteral(") values (")
             + number(id) + QLatin1Char(',') + number(ticket(cassa)) + QLatin1Char(',') + dialect::quoted(descr)
             + QLatin1Char(',') + number(p.n) + QLatin1Char(',') + ivaText + QStringLiteral(",datevalue('")
             + Regional::formatDate(m_ctx.today()) + QStringLiteral("'),") + Regional::plainDecimal(quantity)
             + QLatin1Char(',') + number(a.codArt) + QLatin1Char(',') + number(p.d) + QLatin1Char(',') + number(p.e)
             + QStringLiteral(",'") + letter(cassa) + QStringLiteral("',") + number(quantity * p.n) + QLatin1Char(',')
-            + number(quantity * p.e) + QLatin1Char(')');
+            + number(quantity * p.e) + QLatin1Char(',') + number(charged) + QLatin1Char(')');
         m_ctx.db().execute(statement);
     } catch (const DbError &) {
     }
@@ -332,6 +349,9 @@ QString RegisterLink::Articolo_rk40(Cassa cassa, const QString &barcode, double 
         return QString();
     const QVariant iva = vatRate(a.aliquota);
     const Prices p = prices(a, quantity);
+    // A quantity or amount no register field can hold is not sold: answered as unknown.
+    if (!sellable(quantity, p.n, p.g, p.e))
+        return QString();
 
     const QString price = rk40PriceField(p.g);
     if (price.isEmpty())
@@ -352,7 +372,8 @@ QString RegisterLink::Articolo_rk40(Cassa cassa, const QString &barcode, double 
     }
     const QChar vat(static_cast<char16_t>(((65 + a.aliquota) % 256 + 256) % 256));
     const QString reply = padRight(descr, 18) + price + vat + QStringLiteral("0000");
-    recordSaleLine(cassa, a, p, quantity, iva);
+    // The register charges the price as it reads it in the field.
+    recordSaleLine(cassa, a, p, quantity, iva, price.trimmed().toDouble());
     return reply;
 }
 
@@ -367,6 +388,8 @@ QString RegisterLink::Articolo_rk80(Cassa cassa, const QString &barcode, double 
         return notAvailable;
     const QVariant iva = vatRate(a.aliquota);
     const Prices p = prices(a, quantity);
+    if (!sellable(quantity, p.n, p.g, p.e))
+        return notAvailable;
 
     QString part;
     for (const QChar c : Regional::regionalNumber(p.g)) {
@@ -379,7 +402,7 @@ QString RegisterLink::Articolo_rk80(Cassa cassa, const QString &barcode, double 
     else
         part += QStringLiteral(";*3;$E.") + number(quantity * a.pvie) + QLatin1Char(' ') + trimBlanks(a.nome) + p.mark
                 + QStringLiteral(";#A");
-    recordSaleLine(cassa, a, p, quantity, iva);
+    recordSaleLine(cassa, a, p, quantity, iva, p.g);
     return part;
 }
 

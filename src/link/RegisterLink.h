@@ -60,7 +60,8 @@ private:
     bool findArticle(const QString &openPattern, const QString &findPattern, Article &out);
     Prices prices(const Article &a, double quantity) const;
     QVariant vatRate(int aliquota);
-    void recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva);
+    // `charged`: the unit price as the register was told it.
+    void recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva, double charged);
     QString item80(Cassa cassa, const QByteArray &payload);
     void deliveryCheck(State &s);
 
@@ -72,6 +73,10 @@ private:
 // A received text made to match itself only in a like pattern: the wildcard characters
 // '*', '?', '#' and '[' are wrapped in brackets ("12*4" -> "12[*]4").
 QString likeLiteral(const QString &text);
+
+// A line the registers can show and the shop can record: a finite quantity within the
+// register's quantity field, finite unit prices and line amounts within its price field.
+bool sellable(double quantity, double unitNet, double unitGross, double unitEuro);
 
 // G in the number-text form, fitted into the RK40 price field of 10 characters by rounding
 // away decimals (never whole digits). Empty when even the whole number does not fit.

@@ -229,6 +229,7 @@ std::optional<ReportDef> parseReport(const QString &text, QString *error)
         } else if (word == QLatin1String("vat")) {
             def.vatRateField = opts.value(QStringLiteral("rate")).toLower();
             def.vatAmountField = opts.value(QStringLiteral("amount")).toLower();
+            def.vatGrossField = opts.value(QStringLiteral("gross")).toLower();
             def.vatMask = opts.value(QStringLiteral("mask"), QStringLiteral("###,###,###,##0.00"));
             def.currency = opts.value(QStringLiteral("currency"));
             if (opts.contains(QStringLiteral("top")) && !toNumber(opts.value(QStringLiteral("top")), def.vatTop))

@@ -63,6 +63,9 @@ struct ReportDef {
     QList<ImageBox> images;
     double tableTop = 100, tableBottom = 230;  // mm
     QString vatRateField, vatAmountField, vatMask, currency;
+    // Optional: a lines column that is non-zero where the line's amount already includes VAT
+    // (what a register charged); such amounts have their VAT split out, not added.
+    QString vatGrossField;
     double vatTop = 235;
 
     // Labels.

@@ -6,8 +6,10 @@
 #include "store/DbError.h"
 #include "store/Regional.h"
 #include "store/Schema.h"
+#include "store/Solvara.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
@@ -580,12 +582,30 @@ private:
     void vatSummary(const Rows &lines, double left, double right)
     {
         const int ri = lines.index(m_def.vatRateField), ai = lines.index(m_def.vatAmountField);
-        QMap<double, double> base;   // by rate, ascending
+        const int gi = m_def.vatGrossField.isEmpty() ? -1 : lines.index(m_def.vatGrossField);
+        struct Sums { double net = 0, gross = 0; };
+        QMap<double, Sums> byRate;   // ascending rate
         if (ri >= 0 && ai >= 0)
-            for (const auto &row : lines.rows) base[Regional::toNumber(row[ri])] += Regional::toNumber(row[ai]);
+            for (const auto &row : lines.rows) {
+                Sums &s = byRate[Regional::toNumber(row[ri])];
+                (gi >= 0 && Regional::toNumber(row[gi]) != 0 ? s.gross : s.net) += Regional::toNumber(row[ai]);
+            }
         // VAT per rate is rounded like the amounts (the mask's decimals).
         const int dot = m_def.vatMask.indexOf(QLatin1Char('.'));
         const int decimals = dot < 0 ? 0 : int(m_def.vatMask.size() - dot - 1);
+        auto round = [decimals](double v) { return Regional::roundHalfAway(v, decimals); };
+        // Net amounts get their VAT added. Amounts with VAT included keep their sum: the VAT is
+        // split out of it and any rounding difference stays in the base, so the invoice totals
+        // what the customer paid.
+        QMap<double, std::pair<double, double>> base;   // rate -> (base, VAT)
+        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+            const double rate = it.key();
+            const double netBase = round(it.value().net);
+            const double netVat = round(netBase * rate / 100.0);
+            const double gross = round(it.value().gross);
+            const double grossVat = round(gross - Scorporo_iva(gross, rate));
+            base[rate] = {round(netBase + gross - grossVat), round(netVat + grossVat)};
+        }
 
         const double y0 = m_def.vatTop;
         const double rowH = m_page.lineHeight(m_font) * 1.4;
@@ -600,8 +620,8 @@ private:
         double y = y0 + capH + 0.5;
         double totalBase = 0, totalVat = 0;
         for (auto it = base.cbegin(); it != base.cend(); ++it) {
-            const double b = Regional::roundHalfAway(it.value(), decimals);
-            const double v = Regional::roundHalfAway(b * it.key() / 100.0, decimals);
+            const double b = it.value().first;
+            const double v = it.value().second;
             totalBase += b;
             totalVat += v;
             const QStringList cells{display(b, m_def.vatMask), display(it.key(), QStringLiteral("##0.##")),
@@ -612,6 +632,10 @@ private:
         }
         const double boxH = std::max(y + 1 - y0, capH + rowH * 2);
         m_page.frame(QRectF(left, y0, width, boxH));
+        const bool anyGross = std::any_of(byRate.cbegin(), byRate.cend(), [](const Sums &s) { return s.gross != 0; });
+        if (anyGross)
+            m_page.text(QRectF(left, y0 + boxH + 0.5, width, capH), QStringLiteral("Precios con IVA incluido"), m_caption,
+                        Qt::AlignLeft);
         // The total, framed on the right.
         const double tx = left + width + 4;
         const QRectF tot(tx, y0, right - tx, boxH);

@@ -4,6 +4,8 @@
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
+#include <cmath>
+
 namespace mercalo::settings {
 
 namespace {
@@ -46,9 +48,12 @@ QString companyUpdateStatement(const CompanyDetails &d)
            + QStringLiteral(", cod_fisc=") + quoted(d.cod_fisc) + QStringLiteral(" where cod_gen=1");
 }
 
-double safetyStockValue(const QString &text)
+std::optional<int> safetyStockValue(const QString &text)
 {
-    return Regional::leadingReading(text);
+    const double value = Regional::leadingReading(text);
+    if (!(value >= 0 && value <= safetyStockLimit) || value != std::floor(value))
+        return std::nullopt;
+    return int(value);
 }
 
 } // namespace mercalo::settings

@@ -24,6 +24,8 @@ std::optional<CompanyDetails> readCompany(Database &db);
 QString companyUpdateStatement(const CompanyDetails &details);
 
 // The safety-stock box read as stored: the leading number of the text, 0 when there is none.
-double safetyStockValue(const QString &text);
+// Empty when that number is not a whole number 0-32767 (the default must fit the article
+// window's whole-number field).
+std::optional<int> safetyStockValue(const QString &text);
 
 } // namespace mercalo::settings

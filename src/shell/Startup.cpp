@@ -41,7 +41,7 @@ void startupRoutine(Context &ctx, const std::function<void()> &showSetup, const 
     ctx.Prossimo_ticket_b = Prossimo_del_giorno(ctx.db(), ctx.today(), QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
                                                 QStringLiteral("data"), QStringLiteral(" and flag_reg='B'"));
 
-    ctx.Elenco_aliquote = ctx.db().openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+    ctx.renewVatSnapshot();
 
     auto config = ctx.db().openRecordset(QStringLiteral("select ser1, ser2") + configRow, dbOpenDynaset);
     if (!config->eof()) config->moveFirst();
@@ -112,7 +112,7 @@ void readEuroSettings(Context &ctx)
         euro->setField(QStringLiteral("usa_euro"), true);
         euro->update();
     }
-    ctx.Sottoscorta_default = int(qint16(Regional::roundHalfEven(Regional::toNumber(euro->field(QStringLiteral("sottoscrta"))))));
+    ctx.Sottoscorta_default = safetyStockDefault(euro->field(QStringLiteral("sottoscrta")));
     ctx.Usa_euro = Regional::toNumber(euro->field(QStringLiteral("usa_euro"))) != 0;
     ctx.Euro_in_cassa = Regional::toNumber(euro->field(QStringLiteral("reg_euro"))) != 0;
     ctx.Cambio_euro = Regional::toNumber(euro->field(QStringLiteral("cambio_euro")));

@@ -44,7 +44,7 @@ BookingResult bookStock(Context &ctx, const QVariantHash &gridRow, const QString
     // 1. The safety stock a new row gets.
     double safetyStock = 0;
     try {
-        safetyStock = number(db.firstField(QStringLiteral("select sottoscrta from generale where cod_gen=1")));
+        safetyStock = safetyStockDefault(db.firstField(QStringLiteral("select sottoscrta from generale where cod_gen=1")));
     } catch (const DbError &) {
     }
 

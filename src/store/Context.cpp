@@ -15,4 +15,12 @@ QMap<int, QString> Context::defaultComDevices()
     return m;
 }
 
+void Context::renewVatSnapshot()
+{
+    // A new result set, so that a reader positioned on the old one never sees it half renewed.
+    std::unique_ptr<Recordset> rates = db().openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+    if (Elenco_aliquote) Elenco_aliquote->close();
+    Elenco_aliquote = std::move(rates);
+}
+
 } // namespace mercalo

@@ -125,6 +125,11 @@ struct Context {
     QDate today() const { return clock->today(); }
     QString path(const QString &fileName) const { return shopFolder + QLatin1Char('/') + fileName; }
 
+    // Opens the VAT snapshot Elenco_aliquote anew: at start-up, and whenever a rate is added
+    // or changed, so the register link and the stock loads record the rate in force. Throws
+    // DbError (the old snapshot then stays).
+    void renewVatSnapshot();
+
     static QMap<int, QString> defaultComDevices();
 };
 

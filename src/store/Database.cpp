@@ -37,6 +37,35 @@ void applyPragmas(QSqlDatabase &db)
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
 }
 
+// A file of an older version of the program gets what this version adds, all in one
+// transaction. Returns the engine's text when the file refused it (the file is as it was).
+QString upgradeSchema(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return engineText(q.lastError());
+    const QStringList statements = schema::upgradeStatements(q.value(0).toInt());
+    q.finish();
+    if (statements.isEmpty())
+        return QString();
+    if (!db.transaction())
+        return engineText(db.lastError());
+    for (const QString &s : statements) {
+        if (!q.exec(s)) {
+            const QString error = engineText(q.lastError());
+            q.finish();
+            db.rollback();
+            return error;
+        }
+    }
+    if (!db.commit()) {
+        const QString error = engineText(db.lastError());
+        db.rollback();
+        return error;
+    }
+    return QString();
+}
+
 } // namespace
 
 Database::Database(const QString &path, const QString &connectionName)
@@ -78,48 +107,29 @@ std::unique_ptr<Database> Database::open(const QString &path, const Progress &pr
             throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
         }
         applyPragmas(db);
+        const QString upgradeError = upgradeSchema(db);
+        if (!upgradeError.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("No se puede actualizar %1: %2").arg(path, upgradeError));
+        }
     }
     std::unique_ptr<Database> opened(new Database(path, name));
-    auto single = [&opened](const QString &sql) {
-        QSqlQuery q = opened->run(sql);
-        return q.next() ? q.value(0).toInt() : 0;
+    // The running totals of a file that has never had them (a file of an older version, just
+    // brought up to date) are filled from its rows once. A file that cannot take that now is
+    // read as it is, its sums then taken from the rows, and filled at a later start.
+    auto totalsFilled = [&opened] {
+        QSqlQuery q = opened->run(QStringLiteral("SELECT count(*) FROM totali_generali"));
+        return q.next() && q.value(0).toInt() > 0;
     };
-    const int version = single(QStringLiteral("PRAGMA user_version"));
-    if (version < schema::schemaVersion) {
-        try {
-            opened->upgrade(version, progress);
-        } catch (const DbError &) {
-            // A file that cannot be written (read-only, disk full) is still read as it is.
-        }
-    }
-    opened->m_runningTotals =
-        single(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'totali_generali'")) > 0;
-    return opened;
-}
-
-void Database::upgrade(int fromVersion, const Progress &progress)
-{
-    beginTransaction();
     try {
-        if (fromVersion < 2) {
-            // Whatever an earlier attempt or a hand may have left of them goes first.
-            QSqlQuery left = run(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'table') "
-                                                "AND (name LIKE 'totali%' OR name LIKE '%_totali_%' OR name = 'ricalcolo_euro')"));
-            QStringList drops;
-            while (left.next()) drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"").arg(left.value(0).toString(), left.value(1).toString());
-            left = QSqlQuery();
-            for (const QString &d : drops) run(d);
-            QStringList st = schema::runningTotalsStatements();
-            st << schema::euroPassStatements();
-            for (const QString &s : st) run(s);
-            buildRunningTotals(progress);
-        }
-        run(QStringLiteral("PRAGMA user_version = %1").arg(schema::schemaVersion));
-        commit();
+        if (!totalsFilled()) opened->rebuildRunningTotals(progress);
+        opened->m_runningTotals = totalsFilled();
     } catch (const DbError &) {
-        try { rollback(); } catch (const DbError &) {}
-        throw;
+        opened->m_runningTotals = false;
     }
+    return opened;
 }
 
 void Database::rebuildRunningTotals(const Progress &progress)
@@ -227,6 +237,11 @@ void Database::close()
         QSqlDatabase db = connection();
         if (db.isOpen()) {
             if (m_inTransaction) db.rollback();
+            m_inTransaction = false;
+            // The write-ahead log goes back into the file, so solvara.mdb alone is the whole
+            // shop (a copy of it taken after the stop misses nothing). Closing the last
+            // connection then removes the log files.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             db.close();
         }
     }

@@ -46,7 +46,8 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
     // True when the file keeps the running totals of sales and loads (the schema's
-    // totali_* tables); false only for an older file that could not be brought up to date.
+    // totali_* tables, filled); false only for an older file whose totals could not be filled
+    // yet (it could not be written when it was opened).
     bool hasRunningTotals() const { return m_runningTotals; }
     // Builds the running totals anew from scontrino and acquisti, in one transaction.
     // Throws DbError (nothing changed then).
@@ -62,7 +63,6 @@ public:
 
 private:
     Database(const QString &path, const QString &connectionName);
-    void upgrade(int fromVersion, const Progress &progress);
     void buildRunningTotals(const Progress &progress);
     QString m_path;
     QString m_connectionName;

@@ -7,7 +7,8 @@ namespace mercalo::schema {
 
 namespace {
 
-struct Column { const char *name; ColumnKind kind; };
+// `since`: the schema version that brought the column; older files get it at their first start.
+struct Column { const char *name; ColumnKind kind; int since = 1; };
 
 struct Table { const char *name; std::initializer_list<Column> columns; };
 
@@ -39,7 +40,10 @@ const std::initializer_list<Table> &tables()
         {"scontrino", {{"id_sco", K::Integer}, {"cod_sco", K::Integer}, {"data", K::Date}, {"flag_reg", K::Text},
                        {"cod_art", K::Integer}, {"descrizione", K::Text}, {"quanti", K::Number},
                        {"prezzo", K::Number}, {"prezzo_e", K::Number}, {"iva", K::Number}, {"sconto", K::Number},
-                       {"ptot", K::Number}, {"ptot_e", K::Number}, {"flag_fat", K::Integer}}},
+                       {"ptot", K::Number}, {"ptot_e", K::Number}, {"flag_fat", K::Integer},
+                       // The unit price the register was told (VAT and discount included), in the
+                       // currency the register sold in; empty for typed lines and older lines.
+                       {"prezzo_ivato", K::Number, 2}, {"prezzo_ivato_e", K::Number, 2}}},
         {"acquisti", {{"cod_art", K::Integer}, {"quanti", K::Number}, {"prezzo", K::Number},
                       {"prezzo_e", K::Number}, {"data", K::Date}}},
         {"new_fattura", {{"cod_fat", K::Integer}, {"data_fat", K::Date}, {"cod_sco", K::Integer},
@@ -75,6 +79,48 @@ QString sqlType(ColumnKind k)
     return {};
 }
 
+// Dates arrive as ISO text, or as a text 'dd/mm/yyyy' (or dd/mm/yy) written by a statement:
+// those are stored as the date they name. A true written as -1 (or any non-zero number) is
+// kept as 1.
+QStringList columnTriggers(const QString &tn, const Column &c)
+{
+    QStringList st;
+    const QString cn = QString::fromLatin1(c.name);
+    if (c.kind == K::Date) {
+        const QString conv4 = QStringLiteral(
+            "substr(NEW.\"%1\",7,4)||'-'||substr(NEW.\"%1\",4,2)||'-'||substr(NEW.\"%1\",1,2)").arg(cn);
+        const QString conv2 = QStringLiteral(
+            "(CASE WHEN CAST(substr(NEW.\"%1\",7,2) AS INTEGER) < 30 THEN '20' ELSE '19' END)"
+            "||substr(NEW.\"%1\",7,2)||'-'||substr(NEW.\"%1\",4,2)||'-'||substr(NEW.\"%1\",1,2)").arg(cn);
+        for (const char *ev : {"INSERT", "UPDATE"}) {
+            const QString e = QString::fromLatin1(ev);
+            const QString on = e == QLatin1String("UPDATE") ? QStringLiteral("UPDATE OF \"%1\"").arg(cn) : e;
+            st << QStringLiteral(
+                "CREATE TRIGGER %1_%2_%3_dmy4 AFTER %4 ON %1 "
+                "WHEN NEW.\"%2\" GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' "
+                "BEGIN UPDATE %1 SET \"%2\" = %5 WHERE rowid = NEW.rowid; END")
+                .arg(tn, cn, e.toLower(), on, conv4);
+            st << QStringLiteral(
+                "CREATE TRIGGER %1_%2_%3_dmy2 AFTER %4 ON %1 "
+                "WHEN NEW.\"%2\" GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' "
+                "BEGIN UPDATE %1 SET \"%2\" = %5 WHERE rowid = NEW.rowid; END")
+                .arg(tn, cn, e.toLower(), on, conv2);
+        }
+    }
+    if (c.kind == K::Boolean) {
+        for (const char *ev : {"INSERT", "UPDATE"}) {
+            const QString e = QString::fromLatin1(ev);
+            const QString on = e == QLatin1String("UPDATE") ? QStringLiteral("UPDATE OF \"%1\"").arg(cn) : e;
+            st << QStringLiteral(
+                "CREATE TRIGGER %1_%2_%3_bool AFTER %4 ON %1 "
+                "WHEN NEW.\"%2\" IS NOT NULL AND NEW.\"%2\" NOT IN (0, 1) "
+                "BEGIN UPDATE %1 SET \"%2\" = (NEW.\"%2\" <> 0) WHERE rowid = NEW.rowid; END")
+                .arg(tn, cn, e.toLower(), on);
+        }
+    }
+    return st;
+}
+
 } // namespace
 
 ColumnKind kindOf(const QString &column)
@@ -107,44 +153,8 @@ QStringList createStatements()
             cols << QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(c.name), sqlType(c.kind));
         st << QStringLiteral("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(", ")));
 
-        // Dates arrive as ISO text, or as a text 'dd/mm/yyyy' (or dd/mm/yy) written by a
-        // statement: those are stored as the date they name.
-        for (const Column &c : t.columns) {
-            const QString tn = QString::fromLatin1(t.name), cn = QString::fromLatin1(c.name);
-            if (c.kind == K::Date) {
-                const QString conv4 = QStringLiteral(
-                    "substr(NEW.\"%1\",7,4)||'-'||substr(NEW.\"%1\",4,2)||'-'||substr(NEW.\"%1\",1,2)").arg(cn);
-                const QString conv2 = QStringLiteral(
-                    "(CASE WHEN CAST(substr(NEW.\"%1\",7,2) AS INTEGER) < 30 THEN '20' ELSE '19' END)"
-                    "||substr(NEW.\"%1\",7,2)||'-'||substr(NEW.\"%1\",4,2)||'-'||substr(NEW.\"%1\",1,2)").arg(cn);
-                for (const char *ev : {"INSERT", "UPDATE"}) {
-                    const QString e = QString::fromLatin1(ev);
-                    const QString on = e == QLatin1String("UPDATE") ? QStringLiteral("UPDATE OF \"%1\"").arg(cn) : e;
-                    st << QStringLiteral(
-                        "CREATE TRIGGER %1_%2_%3_dmy4 AFTER %4 ON %1 "
-                        "WHEN NEW.\"%2\" GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' "
-                        "BEGIN UPDATE %1 SET \"%2\" = %5 WHERE rowid = NEW.rowid; END")
-                        .arg(tn, cn, e.toLower(), on, conv4);
-                    st << QStringLiteral(
-                        "CREATE TRIGGER %1_%2_%3_dmy2 AFTER %4 ON %1 "
-                        "WHEN NEW.\"%2\" GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' "
-                        "BEGIN UPDATE %1 SET \"%2\" = %5 WHERE rowid = NEW.rowid; END")
-                        .arg(tn, cn, e.toLower(), on, conv2);
-                }
-            }
-            if (c.kind == K::Boolean) {
-                // A true written as -1 (or any non-zero number) is kept as 1.
-                for (const char *ev : {"INSERT", "UPDATE"}) {
-                    const QString e = QString::fromLatin1(ev);
-                    const QString on = e == QLatin1String("UPDATE") ? QStringLiteral("UPDATE OF \"%1\"").arg(cn) : e;
-                    st << QStringLiteral(
-                        "CREATE TRIGGER %1_%2_%3_bool AFTER %4 ON %1 "
-                        "WHEN NEW.\"%2\" IS NOT NULL AND NEW.\"%2\" NOT IN (0, 1) "
-                        "BEGIN UPDATE %1 SET \"%2\" = (NEW.\"%2\" <> 0) WHERE rowid = NEW.rowid; END")
-                        .arg(tn, cn, e.toLower(), on);
-                }
-            }
-        }
+        for (const Column &c : t.columns)
+            st << columnTriggers(QString::fromLatin1(t.name), c);
     }
     // Indexes: the register's barcode look-up, max+1 of every key, today's next ticket per
     // register, the day and month sums, the per-article month sums.
@@ -169,7 +179,7 @@ QStringList createStatements()
        << QStringLiteral("CREATE INDEX new_fattura_nome_c ON new_fattura (nome_c)")
        << QStringLiteral("CREATE INDEX new_ddt_year ON new_ddt (data_ddt, cod_ddt)")
        << QStringLiteral("CREATE INDEX new_ddt_nome_c ON new_ddt (nome_c)");
-    st << runningTotalsStatements() << euroPassStatements();
+    st << runningTotalsStatements() << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)") << euroPassStatements();
     return st;
 }
 
@@ -264,7 +274,6 @@ QStringList runningTotalsStatements()
     const QString cols = totalColumns();
     QStringList st{
         QStringLiteral("CREATE TABLE totali_generali (id INTEGER PRIMARY KEY CHECK (id = 1), %1)").arg(cols),
-        QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)"),
         QStringLiteral("CREATE TABLE totali_giorno (data TEXT NOT NULL PRIMARY KEY, %1)").arg(cols),
         QStringLiteral("CREATE TABLE totali_articolo_mese (cod_art INTEGER NOT NULL, periodo TEXT NOT NULL, %1, "
                        "PRIMARY KEY (cod_art, periodo))").arg(cols),
@@ -288,7 +297,9 @@ QList<TotalsBuildStep> runningTotalsBuild(const Bounds &salesYears, const Bounds
 {
     QList<TotalsBuildStep> steps;
     steps << TotalsBuildStep{QStringLiteral("DELETE FROM totali_giorno"), {}}
-          << TotalsBuildStep{QStringLiteral("DELETE FROM totali_articolo_mese"), {}};
+          << TotalsBuildStep{QStringLiteral("DELETE FROM totali_articolo_mese"), {}}
+          << TotalsBuildStep{QStringLiteral("DELETE FROM totali_generali"), {}}
+          << TotalsBuildStep{QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)"), {}};
 
     struct Source { const char *table; std::initializer_list<Measure> measures; const Bounds *years, *articles; };
     const Source sources[] = {
@@ -346,6 +357,26 @@ QList<TotalsBuildStep> runningTotalsBuild(const Bounds &salesYears, const Bounds
     for (const Measure &m : loadMeasures) allTime(m, QStringLiteral("acquisti"));
     steps << TotalsBuildStep{QStringLiteral("UPDATE totali_generali SET %1 WHERE id = 1").arg(set.join(QStringLiteral(", "))), {}};
     return steps;
+}
+
+QStringList upgradeStatements(int fromVersion)
+{
+    QStringList st;
+    if (fromVersion >= schemaVersion)
+        return st;
+    for (const Table &t : tables()) {
+        const QString tn = QString::fromLatin1(t.name);
+        for (const Column &c : t.columns) {
+            if (c.since <= fromVersion) continue;
+            st << QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3").arg(tn, QString::fromLatin1(c.name), sqlType(c.kind));
+            st << columnTriggers(tn, c);
+        }
+    }
+    // The running totals come empty (no all-time row): the store fills them from the rows
+    // right after, with its progress shown.
+    if (fromVersion < 3) st << runningTotalsStatements() << euroPassStatements();
+    st << QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion);
+    return st;
 }
 
 QString configurationRowStatement()

@@ -13,19 +13,25 @@ ColumnKind kindOf(const QString &column);
 
 // All statements that create an empty database of ours (tables, indexes, triggers).
 QStringList createStatements();
+// What brings a file of an older schema version up to this one (added columns with their
+// triggers, then the new version number). Empty when the file is current.
+QStringList upgradeStatements(int fromVersion);
 // The configuration row of a new shop.
 QString configurationRowStatement();
 
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int applicationId = 0x4D52434C; // "MRCL"
-// 2: running totals of sales and loads, the euro re-computation's progress row.
-constexpr int schemaVersion = 2;
+// 2: the unit price told to the register with each sale line; 3: running totals of sales
+// and loads, the euro re-computation's progress row.
+constexpr int schemaVersion = 3;
 
 // The running totals of sales (scontrino) and stock loads (acquisti) that the graphs read:
 // all time (totali_generali), per day (totali_giorno, keyed by the row's data as stored) and
 // per article and period (totali_articolo_mese). Triggers keep them in the transaction of
 // every insert, update and delete, whoever writes. Each amount is a pair: the sum and the
-// rounding error collected so far (column_resto); the total is their sum.
+// rounding error collected so far (column_resto); the total is their sum. The all-time row
+// exists once the totals have been filled from the rows (a new file: at once; an older one:
+// when it is first opened).
 QStringList runningTotalsStatements();
 // The period of totali_articolo_mese for a date expression: days 01 to 28 of a month go to
 // the month's first day, any other value (29th to 31st, a text that is no date) stands for

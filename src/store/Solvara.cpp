@@ -100,6 +100,13 @@ QString Cambia_separatore(QString &text, int mode)
     return text;
 }
 
+int safetyStockDefault(const QVariant &stored)
+{
+    const double value = Regional::roundHalfEven(Regional::toNumber(stored));
+    if (!(value > 0)) return 0;   // NaN too
+    return value >= safetyStockLimit ? safetyStockLimit : int(value);
+}
+
 double Scorporo_iva(double gross, double rate)
 {
     return gross / (100.0 + rate) * 100.0;

@@ -39,6 +39,11 @@ void Scrivi_acquisto(Database &db, const QDate &today, double code, double quant
 // Mode 1: every "." becomes ","; any other mode: every "," becomes ".". Changes the text too.
 QString Cambia_separatore(QString &text, int mode);
 
+// The safety-stock default (generale.sottoscrta) is a whole number 0-32767: a stored value
+// outside that range is read as its nearest limit, a fraction rounded half to even.
+constexpr int safetyStockLimit = 32767;
+int safetyStockDefault(const QVariant &stored);
+
 // gross / (100 + rate) * 100.
 double Scorporo_iva(double gross, double rate);
 

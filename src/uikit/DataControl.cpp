@@ -134,9 +134,18 @@ bool textDiffers(const QString &column, const QString &text, const QVariant &sho
 
 } // namespace
 
-void DataControl::addNew()
+bool DataControl::addNew()
 {
-    if (!m_rs) return;
+    if (!m_rs) return false;
+    // A new row nobody typed into is dropped, not stored: only the user's typing is kept.
+    if (isAdding() ? hasTypingInNewRow() : isDirty()) {
+        try {
+            saveBound();
+        } catch (const DbError &e) {
+            emit error(e.text());
+            return false;
+        }
+    }
     m_rs->addNew();
     for (Binding &b : m_bindings) {
         if (!b.widget) continue;
@@ -150,6 +159,17 @@ void DataControl::addNew()
             c->setChecked(false);
         }
     }
+    return true;
+}
+
+bool DataControl::hasTypingInNewRow() const
+{
+    if (!isAdding()) return false;
+    for (const Binding &b : m_bindings) {
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); e && e->isModified()) return true;
+        if (auto *c = qobject_cast<QCheckBox *>(b.widget.data()); c && c->isChecked()) return true;
+    }
+    return false;
 }
 
 bool DataControl::isAdding() const

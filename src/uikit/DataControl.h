@@ -44,9 +44,11 @@ public:
     bool moveLast();
     bool moveTo(const QVariant &bookmark);
 
-    // Begins a new row: the bound controls are emptied; the next save or move appends the
-    // row and makes it current.
-    void addNew();
+    // Begins a new row: what was typed into the row on show is written back first, as before
+    // every move (a row being added that the user typed into is appended); then the bound
+    // controls are emptied and the next save or move appends the new row and makes it current.
+    // False, with the error signalled, when the write-back was refused: the typing stays.
+    bool addNew();
     bool isAdding() const;
 
     // Writes the bound fields that differ from the row into it (every filled one for a new
@@ -56,6 +58,8 @@ public:
     void loadBound();
     // True when a bound control differs from the row it shows.
     bool isDirty() const;
+    // True when the user typed into a row being added (text typed or a box ticked).
+    bool hasTypingInNewRow() const;
 
     // The text a column value shows in a text box: the shop's decimal comma, day-first dates.
     static QString displayText(const QVariant &value);

@@ -13,6 +13,8 @@ class TstPosting : public QObject {
 private slots:
     void offerPrices_data();
     void offerPrices();
+    void reorderQuantityWithoutWantedStock_data();
+    void reorderQuantityWithoutWantedStock();
     void discount_data();
     void discount();
     void linesNumberedFromTheLast();
@@ -87,6 +89,29 @@ void TstPosting::offerPrices()
     QCOMPARE(s.shop.printing.jobs[0].selectionFormula,
              QStringLiteral("{new_fattura.cod_fat} =7 and {new_fattura.data_fat} = date(2026,12,13)"));
     QCOMPARE(s.shop.printing.jobs[0].destination, 1);
+}
+
+// Unlike the register's close, a document recomputes the reorder quantity of every article it
+// takes off stock, also of one without a wanted stock: previsto 0 gives minus the new stock.
+void TstPosting::reorderQuantityWithoutWantedStock_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("direct invoice") << int(DocumentKind::DirectInvoice);
+    QTest::newRow("delivery note") << int(DocumentKind::DeliveryNote);
+}
+
+void TstPosting::reorderQuantityWithoutWantedStock()
+{
+    QFETCH(int, kind);
+    DocumentShop s;
+    const int art = s.article(QStringLiteral("8001"), QStringLiteral("CAMISA"), 100, 0.60, false, QStringLiteral("Null"), 10, 0);
+    s.shop.exec(QStringLiteral("update magazzino set integrazione=5 where cod_art=") + QString::number(art));
+    auto f = s.form(DocumentKind(kind));
+    s.addLine(f, QStringLiteral("3"), art);
+    const PostingResult r = s.post(f);
+    QVERIFY2(r.posted, qPrintable(r.message));
+    QCOMPARE(s.number(QStringLiteral("select giacenza from magazzino where cod_art=") + QString::number(art)), 7.0);
+    QCOMPARE(s.number(QStringLiteral("select integrazione from magazzino where cod_art=") + QString::number(art)), -7.0);
 }
 
 void TstPosting::discount_data()

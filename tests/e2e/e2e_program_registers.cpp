@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace mercalo;
 
 namespace {
@@ -43,15 +45,20 @@ private slots:
             QSKIP("needs /proc to see the program open its ports");
     }
 
+    // Both models, each program then stopped by the system as at shutdown, logout or Ctrl+C:
+    // the stop is clean and solvara.mdb alone holds the day's sales.
     void bothRegisters_data()
     {
         QTest::addColumn<bool>("rk40");
-        QTest::newRow("RK40") << true;
-        QTest::newRow("RK80") << false;
+        QTest::addColumn<int>("stopSignal");
+        QTest::newRow("RK40, SIGTERM") << true << int(SIGTERM);
+        QTest::newRow("RK80, SIGHUP") << false << int(SIGHUP);
+        QTest::newRow("RK40, SIGINT") << true << int(SIGINT);
     }
     void bothRegisters()
     {
         QFETCH(bool, rk40);
+        QFETCH(int, stopSignal);
         QTemporaryDir shop;
         QVERIFY(shop.isValid());
 
@@ -145,11 +152,23 @@ private slots:
         QVERIFY2(emuB.exitStatus() == QProcess::NormalExit && emuB.exitCode() == 0, outB.constData());
         QVERIFY2(program.state() == QProcess::Running, program.readAll().constData());
 
-        program.terminate();
-        if (!program.waitForFinished(10000)) program.kill();
+        ::kill(pid_t(program.processId()), stopSignal);
+        if (!program.waitForFinished(20000)) {
+            program.kill();
+            QFAIL("the program did not stop on its signal");
+        }
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // The log went back into the file: the folder holds solvara.mdb alone.
+        QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-shm")));
 
-        // What the program recorded: the sale lines, the stock and the ticket numbers.
-        auto db = Database::open(dbPath);
+        // What the program recorded, read from a copy of solvara.mdb alone (a backup on a
+        // stick): the sale lines, the stock and the ticket numbers.
+        QTemporaryDir stick;
+        const QString copyPath = QDir(stick.path()).filePath(QStringLiteral("solvara.mdb"));
+        QVERIFY(QFile::copy(dbPath, copyPath));
+        auto db = Database::open(copyPath);
         auto count = [&](const QString &where) {
             return int(Regional::toNumber(db->firstField(QStringLiteral("select count(*) from scontrino where ") + where)));
         };

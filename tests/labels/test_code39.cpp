@@ -92,6 +92,11 @@ private slots:
         QTest::newRow("leading A") << "A8012345" << "A8012345";
         QTest::newRow("hash leaves no trace") << "12#34" << "1234";
         QTest::newRow("at sign and accented") << "9@8\u00f17" << "987";
+        // "*" inside the text would be a stop for the scanner ("12" of "12*34"): it draws nothing.
+        QTest::newRow("star inside") << "12*34" << "1234";
+        QTest::newRow("star at the ends") << "*56*" << "56";
+        // Capitals never make new characters: sharp s has no capital of its own.
+        QTest::newRow("sharp s") << "7\u00df8" << "78";
         QTest::newRow("article number") << "8001234567890" << "8001234567890";
     }
     void decodesBack()

@@ -223,6 +223,9 @@ private slots:
                 QVERIFY2(!payload.isNull(), qPrintable(info));
                 if (in.size() > 18 && in[13] == 'I') {
                     wantArticle = expectedArticle(in.mid(14, 15), true);
+                    // A quantity past the register's field (an exponent: "5E30") sells nothing.
+                    const double q = Regional::leadingReading(QString::fromLatin1(in.mid(29, 7))) / 1000.0;
+                    if (!(std::isfinite(q) && std::fabs(q) <= 9999.999)) wantArticle = 0;
                     QVERIFY2(wantArticle ? payload.size() == 33 : payload.isEmpty(), qPrintable(info + " -> " + payload));
                     newLines = wantArticle ? 1 : 0;
                 } else if (in.size() > 18 && in[13] == 'S' && in[17] == 'C' && in[18] == 'T') {

@@ -2,6 +2,8 @@
 #include "LinkRig.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using namespace mercalo;
 using namespace mercalo::link;
@@ -156,6 +158,44 @@ private slots:
         QTest::newRow("euro mode ignores euro amount") << true << true << "PAN" << false << 0.0 << 7.27 << QByteArray("1000")
                                                        << pad18("PAN") + "      7.27B0000" << 6.01 << 6.01 << "PAN PRODUCER";
     }
+    // 4.5 pieces on three-for-two: rounded half to even (4 pieces, one free) the line costs three
+    // prices; ordinary rounding (5 pieces) would make it four. 2.5 and 3.5 cannot tell the two apart.
+    void threeForTwoHalfToEven_data()
+    {
+        QTest::addColumn<bool>("rk40");
+        QTest::addColumn<bool>("euro");
+        QTest::addColumn<double>("prezzo");
+        QTest::addColumn<double>("prezzoE");
+        QTest::newRow("RK40, euro") << true << true << 3 * 6.01 / 4.5 << 3 * 6.01 / 4.5;
+        QTest::newRow("RK40, pesetas") << true << false << 3000 / 4.5 + 1 << 3 * 6.01 / 4.5;
+        QTest::newRow("RK80, euro") << false << true << 3 * 6.01 / 4.5 << 3 * 6.01 / 4.5;
+        QTest::newRow("RK80, pesetas") << false << false << 3000 / 4.5 + 1 << 3 * 6.01 / 4.5;
+    }
+    void threeForTwoHalfToEven()
+    {
+        QFETCH(bool, rk40);
+        QFETCH(bool, euro);
+        QFETCH(double, prezzo);
+        QFETCH(double, prezzoE);
+        LinkRig rig(rk40);
+        rig.shop.ctx.Usa_euro = euro;
+        rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27, 1, true);
+        if (rk40) {
+            rig.a.input = itemFrame40('5', kBarcode.toLatin1(), "4500");
+            rig.link.tick(Cassa::A);
+            // The register is told the average of three prices over 4.5 pieces.
+            const QString price = euro ? QStringLiteral(" 4.8466667") : QStringLiteral(" 806.66667");
+            QCOMPARE(payload40(rig.a.takeLast()), pad18(QStringLiteral("PAN 3X2")) + price + QStringLiteral("B0000"));
+        } else {
+            // The RK80 sends whole pieces; the quantity arrives here as the dialogue reads it.
+            QVERIFY(rig.link.Articolo_rk80(Cassa::A, kBarcode.left(12), 4.5) != QStringLiteral("<NON DISPONIBILE"));
+        }
+        const auto lines = saleLines(rig.shop);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(near(lines[0].prezzo.toDouble(), prezzo), qPrintable(lines[0].prezzo.toString()));
+        QVERIFY2(near(lines[0].prezzoE.toDouble(), prezzoE), qPrintable(lines[0].prezzoE.toString()));
+    }
+
     void rk40Item()
     {
         QFETCH(bool, euro);
@@ -233,6 +273,40 @@ private slots:
         rig.a.input = itemFrame40('6', "8001234567891", "1000");
         rig.link.tick(Cassa::A);
         QCOMPARE(rig.a.takeLast(), rk40::frame('6', ""));
+        QCOMPARE(rig.lines(), 0);
+    }
+
+    // A quantity or amount no register field can hold is answered as an unknown article: no
+    // price, no line (a line of 1e48 pieces or an infinite total could never be undone).
+    void unsellableAnswersUnknown_data()
+    {
+        QTest::addColumn<bool>("rk40");
+        QTest::addColumn<QByteArray>("quantity");   // RK40: seven characters of thousandths
+        QTest::addColumn<double>("price");          // prezzo_vendita_iva (pesetas)
+        QTest::newRow("RK40 exponent 0010e50") << true << QByteArray("0010e50") << 1210.0;
+        QTest::newRow("RK40 exponent 1e306") << true << QByteArray("1e306") << 1210.0;
+        QTest::newRow("RK40 amount past the price field") << true << QByteArray("0009000") << 2e9;
+        QTest::newRow("RK40 infinite price") << true << QByteArray("0001000") << std::numeric_limits<double>::infinity();
+        QTest::newRow("RK80 amount past the price field") << false << QByteArray("9") << 2e9;
+        QTest::newRow("RK80 price of 1e306") << false << QByteArray("2") << 1e306;
+    }
+    void unsellableAnswersUnknown()
+    {
+        QFETCH(bool, rk40);
+        QFETCH(QByteArray, quantity);
+        QFETCH(double, price);
+        LinkRig rig(rk40);
+        rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set prezzo_vendita_iva=") + (std::isfinite(price) ? Regional::numberText(price) : QStringLiteral("9e999")));
+        if (rk40) {
+            rig.a.input = itemFrame40('6', kBarcode.toLatin1(), quantity);
+            rig.link.tick(Cassa::A);
+            QCOMPARE(rig.a.takeLast(), rk40::frame('6', ""));
+        } else {
+            rig.a.input = command80('4', "B01:800123456789:" + quantity);
+            rig.link.tick(Cassa::A);
+            QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;<NON DISPONIBILE;>PREMERE C;*3;"));
+        }
         QCOMPARE(rig.lines(), 0);
     }
 

@@ -64,6 +64,8 @@ private slots:
     void emptyTableBeginsCodeOne_data();
     void emptyTableBeginsCodeOne();
     void emptyFilteredTableBeginsNothing();
+    void typingNeverThrownAway_data();
+    void typingNeverThrownAway();
     void discountOnLeaving_data();
     void discountOnLeaving();
     void upperCaseAndCutOnLeaving();
@@ -444,6 +446,51 @@ void TstAnagrafe::apostropheStoredAsTyped()
     w->save();
     QCOMPARE(shop.value(QStringLiteral("select nome from clienti where cod_cli=1")).toString(), QStringLiteral("D'ANGELO"));
     closeAndFlush(w);
+}
+
+void TstAnagrafe::typingNeverThrownAway_data()
+{
+    QTest::addColumn<bool>("customers");
+    QTest::newRow("customers") << true;
+    QTest::newRow("suppliers") << false;
+}
+
+// A half-typed first row survives a look at another window; an edit survives "&Nuevo".
+void TstAnagrafe::typingNeverThrownAway()
+{
+    QFETCH(bool, customers);
+    test::TestShop shop;
+    const AnagrafeKind &kind = customers ? AnagrafeKind::clienti() : AnagrafeKind::fornitori();
+    auto indexOf = [&](const QString &column) {
+        for (const AnagrafeField &f : kind.fields)
+            if (f.column == column) return f.index;
+        return -1;
+    };
+    QPointer<FrmAnagrafe> w = openWindow(shop, customers);
+    QLineEdit *name = fieldOf(w, indexOf(QStringLiteral("nome")));
+    QLineEdit *phone = fieldOf(w, indexOf(QStringLiteral("telefono")));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("GARCIA"));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->activated();
+    QCOMPARE(name->text(), QStringLiteral("GARCIA"));
+    w->findChild<QPushButton *>(QStringLiteral("cmdUpdate"))->click();
+    QCOMPARE(shop.value(QStringLiteral("select nome from ") + kind.table).toString(), QStringLiteral("GARCIA"));
+
+    phone->setFocus();
+    phone->selectAll();
+    QTest::keyClicks(phone, QStringLiteral("912345678"));
+    w->findChild<QPushButton *>(QStringLiteral("cmdAdd"))->click();
+    QCOMPARE(shop.value(QStringLiteral("select telefono from ") + kind.table).toString(), QStringLiteral("912345678"));
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from ") + kind.table).toInt(), 1);
+    QVERIFY(name->text().isEmpty());
+    delete w.data();
 }
 
 QTEST_MAIN(TstAnagrafe)

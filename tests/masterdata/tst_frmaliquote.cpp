@@ -1,5 +1,7 @@
 // The VAT rate window driven through its widgets, offscreen, with the recording messages.
+#include "link/RegisterLink.h"
 #include "masterdata/ui/FrmAliquote.h"
+#include "stock/StockBooking.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 #include "support/TestShop.h"
@@ -138,6 +140,43 @@ private slots:
         // An article of another rate is left alone.
         QCOMPARE(shop->value(QStringLiteral("select prezzo_vendita from magazzino where cod_art=") + QString::number(other)).toDouble(),
                  Scorporo_iva(1040, 4));
+    }
+
+    // The register link and the stock loads use a rate from the moment the window stores it.
+    void ratesTakeEffectAtOnce()
+    {
+        shop->openRates();   // the start of a shop's first day: no rate yet
+        const int art = shop->addArticle(QStringLiteral("1111"), QStringLiteral("UNO"), 1210, 7.26, 1, 10);
+        shop->exec(QStringLiteral("update magazzino set prezzo_acquisto=1000, prezzo_acquisto_e=6 where cod_art=") + QString::number(art));
+        link::RegisterLink link(shop->ctx);
+        auto lastLineVat = [&] { return shop->value(QStringLiteral("select iva from scontrino where id_sco=(select max(id_sco) from scontrino)")); };
+        auto bookOne = [&] {
+            auto rs = shop->db().openRecordset(QStringLiteral("select * from magazzino where cod_art=") + QString::number(art), dbOpenSnapshot);
+            QVariantHash row;
+            for (const QString &f : rs->fieldNames()) row.insert(f.toLower(), rs->field(f));
+            QVERIFY(stock::bookStock(shop->ctx, row, QStringLiteral("2")).purchaseWritten);
+        };
+
+        QVERIFY(!link.Articolo_rk40(link::Cassa::A, QStringLiteral("1111"), 1).isEmpty());
+        QVERIFY(lastLineVat().isNull());
+
+        open();
+        child<QLineEdit>("Text1")->setText(QStringLiteral("21"));
+        shop->messages.answers.enqueue(Messages::AnswerYes);
+        child<QPushButton>("Command1")->click();
+        QVERIFY(!link.Articolo_rk40(link::Cassa::A, QStringLiteral("1111"), 1).isEmpty());
+        QCOMPARE(lastLineVat().toDouble(), 21.0);
+        bookOne();
+        // 2 x 6 euro with 21 % VAT.
+        QCOMPARE(shop->value(QStringLiteral("select prezzo_e from acquisti")).toDouble(), 14.52);
+
+        // A legal change applies to the next sale line.
+        list()->setCurrentRow(0);
+        child<QLineEdit>("Text2")->setText(QStringLiteral("18"));
+        shop->messages.answers.enqueue(Messages::AnswerYes);
+        child<QPushButton>("Command3")->click();
+        QVERIFY(!link.Articolo_rk40(link::Cassa::B, QStringLiteral("1111"), 1).isEmpty());
+        QCOMPARE(lastLineVat().toDouble(), 18.0);
     }
 
     void changeRefusals()

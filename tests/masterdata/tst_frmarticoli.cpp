@@ -105,6 +105,39 @@ private slots:
         QCOMPARE(shop->messages.shown.size(), 2);
     }
 
+    // A half-typed first article survives a look at another window; an edit survives "&Nuevo".
+    void typingNeverThrownAway()
+    {
+        rates();
+        open();
+        QVERIFY(win->dataControl()->isAdding());
+        f(1)->setFocus();
+        QTest::keyClicks(f(1), QStringLiteral("PAN"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        win->activated();
+        QCOMPARE(f(1)->text(), QStringLiteral("PAN"));
+        QCOMPARE(f(0)->text(), QStringLiteral(" 1"));
+        child<QPushButton>("cmdUpdate")->click();
+        QCOMPARE(shop->value(QStringLiteral("select nome from magazzino")).toString(), QStringLiteral("PAN"));
+
+        // The producer edited, then New: the edit is stored before the new row begins.
+        f(5)->setFocus();
+        f(5)->selectAll();
+        QTest::keyClicks(f(5), QStringLiteral("HORNO SOL"));
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(shop->value(QStringLiteral("select descrizione from magazzino")).toString(), QStringLiteral("HORNO SOL"));
+        QCOMPARE(count(QStringLiteral("select count(*) from magazzino")), 1);
+        QVERIFY(win->dataControl()->isAdding());
+        // A new row nobody typed into is not stored by the next New.
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(count(QStringLiteral("select count(*) from magazzino")), 1);
+    }
+
     void firstRowAndMoves()
     {
         rates();

@@ -245,6 +245,34 @@ private slots:
         QCOMPARE(general("sottoscrta").toDouble(), stored);
     }
 
+    // The default must fit the article window's whole-number field: out of range is refused.
+    void sottoOutOfRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("above 32767") << QStringLiteral("40000");
+        QTest::newRow("negative") << QStringLiteral("-2");
+        QTest::newRow("fraction") << QStringLiteral("2.5");
+    }
+    void sottoOutOfRange()
+    {
+        QFETCH(QString, typed);
+        setGeneral(QStringLiteral("sottoscrta=3"));
+        auto *w = open<FrmSotto>();
+        auto *box = child<QLineEdit>(w, "Text1");
+        box->setText(typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+        QCOMPARE(shop->messages.texts(), QStringList{QStringLiteral("Introducir numeros")});
+        QVERIFY(!win.isNull());
+        QCOMPARE(box->selectedText(), typed);
+        QCOMPARE(general("sottoscrta").toDouble(), 3.0);
+        box->setText(QStringLiteral("32767"));
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+        QVERIFY(win.isNull());
+        QCOMPARE(general("sottoscrta").toDouble(), 32767.0);
+    }
+
     void sottoOkButton()
     {
         auto *w = open<FrmSotto>();

@@ -246,6 +246,27 @@ private slots:
         QCOMPARE(shop.ctx.Data_euro_testo, QStringLiteral("01/01/2027"));
     }
 
+    // A stored default outside a whole number 0-32767 is read as its nearest limit, never wrapped.
+    void safetyStockDefaultWithinRange_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("read");
+        QTest::newRow("40000") << QStringLiteral("40000") << 32767;
+        QTest::newRow("32767") << QStringLiteral("32767") << 32767;
+        QTest::newRow("-5") << QStringLiteral("-5") << 0;
+        QTest::newRow("6.5 half to even") << QStringLiteral("6.5") << 6;
+        QTest::newRow("Null") << QStringLiteral("Null") << 0;
+    }
+    void safetyStockDefaultWithinRange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, read);
+        TestShop shop;
+        shop.exec(QStringLiteral("update generale set sottoscrta=") + stored + QStringLiteral(" where cod_gen=1"));
+        readEuroSettings(shop.ctx);
+        QCOMPARE(shop.ctx.Sottoscorta_default, read);
+    }
+
     void aNullChangeoverDateNeverSwitches()
     {
         TestShop shop(QDate(2030, 1, 1));

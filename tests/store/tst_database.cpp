@@ -1,6 +1,7 @@
 // Creating, opening and refusing database files; errors; outside text in statements.
 #include "store/Database.h"
 #include "store/Dialect.h"
+#include "store/Schema.h"
 #include "support/TestShop.h"
 
 #include <QProcess>
@@ -79,6 +80,32 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY(e.text().contains(QStringLiteral("no es una base de datos de Mercalo")));
         }
+    }
+
+    // A file of the previous version gets the columns this one adds at its first opening, and
+    // keeps its rows; the register link can then record the price it told the register.
+    void olderFileIsBroughtUpToDate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("solvara.mdb"));
+        Database::create(path);
+        {
+            auto db = Database::open(path);
+            db->executeNative(QStringLiteral("ALTER TABLE scontrino DROP COLUMN prezzo_ivato"));
+            db->executeNative(QStringLiteral("ALTER TABLE scontrino DROP COLUMN prezzo_ivato_e"));
+            db->executeNative(QStringLiteral("PRAGMA user_version = 1"));
+            db->execute(QStringLiteral("insert into scontrino (id_sco, cod_sco, flag_reg, quanti) values (1, 1, 'A', 2)"));
+            db->close();
+        }
+        auto db = Database::open(path);
+        QCOMPARE(db->firstField(QStringLiteral("PRAGMA user_version")).toInt(), schema::schemaVersion);
+        db->execute(QStringLiteral("update scontrino set prezzo_ivato_e=1.08 where id_sco=1"));
+        QCOMPARE(db->firstField(QStringLiteral("select prezzo_ivato_e from scontrino where quanti=2")).toDouble(), 1.08);
+        // Opened again, nothing more is done.
+        db->close();
+        QVERIFY(schema::upgradeStatements(schema::schemaVersion).isEmpty());
+        auto again = Database::open(path);
+        QCOMPARE(again->firstField(QStringLiteral("select count(*) from scontrino")).toInt(), 1);
     }
 
     void refusedStatementCarriesTheEngineText()

@@ -227,7 +227,7 @@ private slots:
             for (const char *t : {"scontrino_totali_ins", "scontrino_totali_upd", "scontrino_totali_del", "acquisti_totali_ins",
                                   "acquisti_totali_upd", "acquisti_totali_del"})
                 db->executeNative(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-            db->executeNative(QStringLiteral("PRAGMA user_version = 1"));
+            db->executeNative(QStringLiteral("PRAGMA user_version = 2"));
         }
         QList<QPair<int, int>> steps;
         auto db = Database::open(path, [&](int done, int total) { steps << qMakePair(done, total); });
@@ -249,20 +249,16 @@ private slots:
         compareWithRows(*db);
     }
 
-    void anOlderFileThatCannotBeWrittenNowIsReadAsItIs()
+    void totalsThatCannotBeFilledNowAreFilledAtALaterOpening()
     {
+        // A file brought up to date whose totals could not be filled yet.
         const QString path = newFile(QStringLiteral("busy.mdb"));
         {
             auto db = Database::open(path);
             db->executeNative(QStringLiteral("INSERT INTO scontrino (cod_art, data, ptot) VALUES (1, '2026-01-05', 7.5)"));
-            for (const char *t : {"totali_generali", "totali_giorno", "totali_articolo_mese", "ricalcolo_euro"})
-                db->executeNative(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(t)));
-            for (const char *t : {"scontrino_totali_ins", "scontrino_totali_upd", "scontrino_totali_del", "acquisti_totali_ins",
-                                  "acquisti_totali_upd", "acquisti_totali_del"})
-                db->executeNative(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-            db->executeNative(QStringLiteral("PRAGMA user_version = 1"));
+            db->executeNative(QStringLiteral("DELETE FROM totali_generali"));
         }
-        // Another program holds the file's write lock: the totals wait for a later start.
+        // Another program holds the file's write lock: the file is read as it is meanwhile.
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
@@ -278,6 +274,7 @@ private slots:
         auto db = Database::open(path);
         QVERIFY(db->hasRunningTotals());
         QCOMPARE(number(*db, QStringLiteral("SELECT vendite + vendite_resto FROM totali_giorno WHERE data = '2026-01-05'")), 7.5);
+        QCOMPARE(number(*db, QStringLiteral("SELECT vendite + vendite_resto FROM totali_generali")), 7.5);
     }
 };
 

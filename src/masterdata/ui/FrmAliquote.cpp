@@ -126,9 +126,21 @@ void FrmAliquote::addRate()
     } catch (const DbError &) {
         return;   // the rate was not stored: it is not listed either
     }
+    renewRatesInForce();
     auto *item = new QListWidgetItem(m_text1->text() + QLatin1Char('%'));
     item->setData(Qt::UserRole, qint64(code));
     m_list1->addItem(item);
+}
+
+void FrmAliquote::renewRatesInForce()
+{
+    // The register link and the stock loads read the rates from the snapshot: a new or changed
+    // rate applies from the next sale line, not from the next start.
+    try {
+        m_ctx.renewVatSnapshot();
+    } catch (const DbError &) {
+        // The rates could not be read again: the previous snapshot stays in force.
+    }
 }
 
 void FrmAliquote::changeRate()
@@ -153,6 +165,7 @@ void FrmAliquote::changeRate()
         m_ctx.db().execute(QStringLiteral("update aliquote set iva=") + Regional::numberText(*value)
                            + QStringLiteral(" where cod_aliquota=") + Regional::numberText(code));
         item->setText(m_text2->text() + QLatin1Char('%'));
+        renewRatesInForce();
         Ricalcola_prezzi(m_ctx.db(), code, *value);
     } catch (const DbError &) {
         // Nothing but the two messages of the window is reported.

@@ -19,6 +19,7 @@ public:
     void changeRate();   // "&Ok"
 
 private:
+    void renewRatesInForce();
     void readRates();
     void rateSelected();
 

@@ -122,7 +122,8 @@ void FrmAnagrafe::activated()
     Recordset *rs = m_data->recordset();
     if (rs && rs->recordCount() == 0) {
         m_ctx.messages->inform(QStringLiteral("Ningun record encontrado!"));
-        if (handOver().isEmpty())
+        // A first row already being typed is kept when the user comes back to the window.
+        if (handOver().isEmpty() && !m_data->isAdding())
             newRow();
     }
     m_fields.value(m_enterOrder.first())->setFocus();
@@ -143,7 +144,7 @@ void FrmAnagrafe::writeIntoDocument(const QString &boxName, const QString &text)
 void FrmAnagrafe::newRow()
 {
     if (!m_data->recordset()) return;
-    m_data->addNew();
+    if (!m_data->addNew()) return;   // the typing on show could not be stored: it stays
     const int code = Prossimo_codice(m_ctx.db(), m_kind.table, m_kind.codeColumn);
     m_delete->setEnabled(false);
     field(m_kind.codeIndex)->setText(Regional::numberText(code));

@@ -378,7 +378,8 @@ void FrmArticoli::activated()
         return;
     }
     m_ctx.messages->inform(QStringLiteral("Ningun record encontrado!"));
-    if (m_ctx.Sql_articoli.isEmpty()) newArticle();
+    // A first article already being typed is kept when the user comes back to the window.
+    if (m_ctx.Sql_articoli.isEmpty() && !m_data->isAdding()) newArticle();
     m_fields[1]->setFocus();
 }
 
@@ -457,10 +458,10 @@ void FrmArticoli::newArticle()
 {
     Recordset *rs = m_data->recordset();
     if (!rs) return;
+    if (!m_data->addNew()) return;   // the typing on show could not be stored: it stays
     m_cmdDelete->setEnabled(false);
     m_text1->setEnabled(false);
     m_command1->setEnabled(false);
-    m_data->addNew();
     if (m_combo1->count() > 0) m_combo1->setCurrentIndex(0);
     m_fields[0]->setText(Regional::numberText(Prossimo_codice(m_ctx.db(), QStringLiteral("magazzino"), QStringLiteral("cod_art"))));
     m_fields[12]->setText(m_combo1->count() > 0 ? QString::number(m_combo1->itemData(0).toLongLong()) : QString());
@@ -542,7 +543,7 @@ void FrmArticoli::loadStock()
         double safety = 0;
         {
             auto conf = m_ctx.db().openRecordset(QStringLiteral("select * from generale where cod_gen=1"), dbOpenSnapshot);
-            if (!conf->eof()) safety = Regional::toNumber(conf->field(QStringLiteral("sottoscrta")));
+            if (!conf->eof()) safety = safetyStockDefault(conf->field(QStringLiteral("sottoscrta")));
         }
         const double code = Regional::toNumber(Null_a_default(rs->field(QStringLiteral("cod_art")), 1));
         // Only the article's own row is read: the same row the whole table's search finds.

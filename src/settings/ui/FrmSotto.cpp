@@ -43,7 +43,7 @@ FrmSotto::FrmSotto(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
     try {
         m_row = m_ctx.db().openRecordset(QStringLiteral("select * from generale where cod_gen=1"), dbOpenDynaset);
         m_row->moveFirst();
-        m_text1->setText(Regional::numberText(Regional::toNumber(m_row->field(QStringLiteral("sottoscrta")))));
+        m_text1->setText(Regional::numberText(safetyStockDefault(m_row->field(QStringLiteral("sottoscrta")))));
     } catch (const DbError &) {
         // No configuration row: the box stays empty and OK stores nothing.
     }
@@ -53,10 +53,17 @@ FrmSotto::~FrmSotto() = default;
 
 void FrmSotto::ok()
 {
+    const std::optional<int> value = safetyStockValue(m_text1->text());
+    if (!value) {
+        m_ctx.messages->inform(QStringLiteral("Introducir numeros"));
+        m_text1->setFocus();
+        m_text1->selectAll();
+        return;
+    }
     if (m_row) {
         try {
             m_row->edit();
-            m_row->setField(QStringLiteral("sottoscrta"), safetyStockValue(m_text1->text()));
+            m_row->setField(QStringLiteral("sottoscrta"), *value);
             m_row->update();
         } catch (const DbError &e) {
             m_row->cancelUpdate();

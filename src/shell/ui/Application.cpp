@@ -2,6 +2,7 @@
 
 #include "shell/ShopFolder.h"
 #include "shell/Startup.h"
+#include "shell/StopSignals.h"
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SystemOutside.h"
@@ -117,6 +118,13 @@ int runApplication(int argc, char *argv[])
     options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
 #endif
     std::unique_ptr<MainWindow> mainWindow;
+    // A stop by the system (shutdown, logout, Ctrl+C) ends the program as "&Salida" does, and the
+    // database is closed below like after every other stop.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&mainWindow] {
+        if (mainWindow) mainWindow->endAtOnce();
+        else QCoreApplication::exit(0);
+    });
     try {
         ensureShopDatabase(ctx.shopFolder);
         fillShopFolder(ctx.shopFolder);
@@ -128,7 +136,8 @@ int runApplication(int argc, char *argv[])
     }
     messages.setParent(mainWindow.get());
 
-    const int rc = app.exec();
+    // A stop signal during the start (setup window, splash) must not leave a main loop running.
+    const int rc = stopSignals.requested() ? 0 : app.exec();
     mainWindow.reset();
     mainUnload(ctx);
     return rc;

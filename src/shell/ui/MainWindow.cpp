@@ -101,13 +101,7 @@ void MainWindow::buildMenus()
     archivio->addSeparator();
     item(archivio, QStringLiteral("&Busca"), opener(QStringLiteral("frmricerche")));
     archivio->addSeparator();
-    item(archivio, QStringLiteral("&Salida"), [this] {
-        // Ends at once: no window's unload handling runs.
-        m_polling.stop();
-        m_unloaded = true;
-        if (m_options.exitNow) m_options.exitNow();
-        else QCoreApplication::exit(0);
-    });
+    item(archivio, QStringLiteral("&Salida"), [this] { endAtOnce(); });
 
     QMenu *imprentas = bar->addMenu(QStringLiteral("&Imprentas"));
     item(imprentas, QStringLiteral("Imprenta Facturas "), opener(QStringLiteral("fr_stampa_fat")));
@@ -271,6 +265,15 @@ int MainWindow::runSetup(Context &ctx, const QString &updatePage, QWidget *paren
 void MainWindow::showModal(const QString &name)
 {
     if (name == QLatin1String("frmsetup")) runSetup(m_ctx, m_options.updatePage, this);
+}
+
+void MainWindow::endAtOnce()
+{
+    // No window's unload handling runs; the database is closed once the event loop has ended.
+    m_polling.stop();
+    m_unloaded = true;
+    if (m_options.exitNow) m_options.exitNow();
+    else QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

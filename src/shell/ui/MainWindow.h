@@ -42,6 +42,9 @@ public:
     // A menu entry by its caption ("&Archivio", then "&Busca" ...).
     QAction *menuAction(const QString &menu, const QString &item = QString()) const;
 
+    // "&Salida" and the system's stop signals: the program ends at once.
+    void endAtOnce();
+
     // The setup window shown modally; exec()'s result.
     static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
 
