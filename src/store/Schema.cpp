@@ -249,11 +249,11 @@ QStringList totalsTriggers(const QString &table, std::initializer_list<Measure> 
     for (const Measure &m : measures) cols << QString::fromLatin1(m.source);
     for (const QString &c : cols) changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
     return {
-        QStringLiteral("CREATE TRIGGER %1_totali_ins AFTER INSERT ON %1 BEGIN %2 END")
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_ins AFTER INSERT ON %1 BEGIN %2 END")
             .arg(table, rowDelta(QStringLiteral("NEW"), 1, measures).join(QLatin1Char(' '))),
-        QStringLiteral("CREATE TRIGGER %1_totali_del AFTER DELETE ON %1 BEGIN %2 END")
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_del AFTER DELETE ON %1 BEGIN %2 END")
             .arg(table, rowDelta(QStringLiteral("OLD"), -1, measures).join(QLatin1Char(' '))),
-        QStringLiteral("CREATE TRIGGER %1_totali_upd AFTER UPDATE OF %2 ON %1 WHEN %3 BEGIN %4 %5 END")
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_upd AFTER UPDATE OF %2 ON %1 WHEN %3 BEGIN %4 %5 END")
             .arg(table, cols.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR ")),
                  rowDelta(QStringLiteral("OLD"), -1, measures).join(QLatin1Char(' ')),
                  rowDelta(QStringLiteral("NEW"), 1, measures).join(QLatin1Char(' '))),
@@ -273,9 +273,9 @@ QStringList runningTotalsStatements()
 {
     const QString cols = totalColumns();
     QStringList st{
-        QStringLiteral("CREATE TABLE totali_generali (id INTEGER PRIMARY KEY CHECK (id = 1), %1)").arg(cols),
-        QStringLiteral("CREATE TABLE totali_giorno (data TEXT NOT NULL PRIMARY KEY, %1)").arg(cols),
-        QStringLiteral("CREATE TABLE totali_articolo_mese (cod_art INTEGER NOT NULL, periodo TEXT NOT NULL, %1, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_generali (id INTEGER PRIMARY KEY CHECK (id = 1), %1)").arg(cols),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_giorno (data TEXT NOT NULL PRIMARY KEY, %1)").arg(cols),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_articolo_mese (cod_art INTEGER NOT NULL, periodo TEXT NOT NULL, %1, "
                        "PRIMARY KEY (cod_art, periodo))").arg(cols),
     };
     st << totalsTriggers(QStringLiteral("scontrino"), {salesMeasures[0], salesMeasures[1]})
@@ -287,7 +287,7 @@ QStringList euroPassStatements()
 {
     // The euro re-computation in progress: the two rates and how far it has come (row ids of
     // magazzino). The row exists exactly while a pass is unfinished.
-    return {QStringLiteral("CREATE TABLE ricalcolo_euro (id INTEGER PRIMARY KEY CHECK (id = 1), "
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS ricalcolo_euro (id INTEGER PRIMARY KEY CHECK (id = 1), "
                            "cambio_vecchio REAL NOT NULL, cambio_nuovo REAL NOT NULL, "
                            "fatto_fino_a INTEGER NOT NULL, ultimo INTEGER NOT NULL)")};
 }
@@ -373,7 +373,7 @@ QStringList upgradeStatements(int fromVersion)
         }
     }
     // The running totals come empty (no all-time row): the store fills them from the rows
-    // right after, with its progress shown.
+    // right after, with its progress shown. What a file already has of them is kept.
     if (fromVersion < 3) st << runningTotalsStatements() << euroPassStatements();
     st << QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion);
     return st;
