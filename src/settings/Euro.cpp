@@ -101,12 +101,6 @@ std::optional<PassRow> readPass(Database &db)
     return PassRow{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toLongLong(), q.value(3).toLongLong()};
 }
 
-qint64 countRows(Database &db, qint64 after, qint64 upTo)
-{
-    QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid > ? AND rowid <= ?"), {after, upTo});
-    return q.next() ? q.value(0).toLongLong() : 0;
-}
-
 } // namespace
 
 bool euroPassPending(Database &db)
@@ -146,8 +140,12 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
         pass = readPass(db);
         if (pass) {
             registerFunction(db);
-            total = countRows(db, 0, pass->last);
-            done = total - countRows(db, pass->doneUpTo, pass->last);
+            // Progress by row id (the rows are numbered without gaps but for deletions):
+            // counting a million rows would itself hold the events up.
+            QSqlQuery first = db.run(QStringLiteral("SELECT min(rowid) FROM magazzino"));
+            const qint64 base = first.next() && !first.value(0).isNull() ? first.value(0).toLongLong() - 1 : 0;
+            total = qMax<qint64>(0, pass->last - base);
+            done = qBound<qint64>(0, pass->doneUpTo - base, total);
         }
     } catch (const DbError &) {
         return 0;
@@ -185,8 +183,8 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
                 if (finished) db.run(QStringLiteral("DELETE FROM ricalcolo_euro WHERE id = 1"));
                 else db.run(QStringLiteral("UPDATE ricalcolo_euro SET fatto_fino_a = ? WHERE id = 1"), {batchEnd});
                 db.commit();
+                done = qMin<qint64>(total, done + (batchEnd - pass->doneUpTo));
                 pass->doneUpTo = batchEnd;
-                done += changed;
                 doneHere += changed;
                 refusals = 0;
             } catch (const DbError &) {
@@ -200,8 +198,10 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
         }
         // The next batch sized on this one's pace, to end within the policy's time.
         const qint64 ms = std::max<qint64>(1, batchClock.elapsed());
+        // It grows at most twofold: one quick batch (pages in cache) must not make the next
+        // one, which may carry a checkpoint of the log, too long for the events.
         if (refusals == 0)
-            rows = int(qBound<qint64>(1, qint64(rows) * policy.ms / ms, qint64(policy.rows)));
+            rows = int(qBound<qint64>(1, std::min<qint64>(qint64(rows) * 2, qint64(rows) * policy.ms / ms), qint64(policy.rows)));
         if (pause) pause(int(done));
         if (finished) return doneHere;
     }

@@ -32,7 +32,7 @@ QString euroUpdateStatement(const QString &dateText, double rate, EuroSwitches s
 // sized to last about `ms` milliseconds. Each batch is committed, together with how far the
 // pass has come, before the events run, so no transaction is ever open while they do.
 struct YieldPolicy {
-    int rows = 100000;
+    int rows = 20000;
     int ms = 40;
 };
 
@@ -54,9 +54,9 @@ void beginEuroPass(Database &db, const QString &rateStatement, double oldRate, d
 // True while a pass is begun and not finished.
 bool euroPassPending(Database &db);
 
-// Runs the begun pass to its end: `started(total)` once the rows are counted, `pause(done)`
-// after every batch (there the caller lets events run; `done` counts from the pass's start,
-// so a resumed pass shows where it stands). A batch the database refuses is tried again at
+// Runs the begun pass to its end: `started(total)` at once, `pause(done)` after every batch
+// (there the caller lets events run). Both count rows by row id from the pass's start, so a
+// resumed pass shows where it stands. A batch the database refuses is tried again at
 // the next pause; after a run of refusals the pass is left for the next start. Returns the
 // number of rows done by this call.
 int finishEuroPass(Database &db, const std::function<void(int total)> &started = {},
