@@ -6,6 +6,9 @@
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -131,6 +134,7 @@ void RegisterLink::tick(Cassa cassa)
 {
     // A tick must never take the program down: whatever slips through is dropped with it.
     try {
+        flushPending();
         if (m_ctx.Cassa_rk40)
             Dialogo_rk40(cassa);
         else
@@ -315,23 +319,92 @@ QVariant RegisterLink::vatRate(int aliquota)
 void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva,
                                   double charged)
 {
-    // One statement: the line is written whole or not at all. A failure is skipped; the
-    // register gets its answer all the same.
+    const QString descr = trimBlanks(a.nome) + QLatin1Char(' ') + trimBlanks(a.descrizione) + p.mark;
+    const QString ivaText = iva.isNull() ? QStringLiteral("null") : number(Regional::toNumber(iva));
+    PendingOp op;
+    op.kind = PendingOp::SaleLine;
+    op.cassa = cassa;
+    op.date = m_ctx.today();
+    op.ticket = ticket(cassa);
+    op.statement =
+        QStringLiteral("insert into scontrino (id_sco, cod_sco, descrizione, prezzo, iva, data, quanti, cod_art, "
+                       "sconto, prezzo_e, flag_reg, ptot, ptot_e, ")
+        + (m_ctx.Usa_euro ? QStringLiteral("prezzo_ivato_e") : QStringLiteral("prezzo_ivato"))
+        + QStringLiteral(", da_scaricare) values ({id},") + number(ticket(cassa)) + QLatin1Char(',') + dialect::quoted(descr)
+        + QLatin1Char(',') + number(p.n) + QLatin1Char(',') + ivaText + QStringLiteral(",datevalue('")
+        + Regional::formatDate(op.date) + QStringLiteral("'),") + Regional::plainDecimal(quantity)
+        + QLatin1Char(',') + number(a.codArt) + QLatin1Char(',') + number(p.d) + QLatin1Char(',') + number(p.e)
+        + QStringLiteral(",'") + letter(cassa) + QStringLiteral("',") + number(quantity * p.n) + QLatin1Char(',')
+        + number(quantity * p.e) + QLatin1Char(',') + number(charged) + QStringLiteral(",true)");
+    write(op);
+}
+
+void RegisterLink::write(const PendingOp &op)
+{
+    // What is kept waits for nothing newer: the order of the writes is the order of the sales.
+    if (!m_pending.isEmpty()) {
+        m_pending.append(op);
+        return;
+    }
     try {
+        apply(op);
+    } catch (const DbError &e) {
+        // A refusal that goes away by itself (read-only, full disk) keeps the write for later;
+        // any other failure is skipped, the register gets its answer all the same.
+        if (e.isTransient()) m_pending.append(op);
+    }
+}
+
+void RegisterLink::apply(const PendingOp &op)
+{
+    if (op.kind == PendingOp::SaleLine) {
+        // One statement: the line is written whole or not at all.
         const int id = Prossimo_codice(m_ctx.db(), QStringLiteral("scontrino"), QStringLiteral("id_sco"));
-        const QString descr = trimBlanks(a.nome) + QLatin1Char(' ') + trimBlanks(a.descrizione) + p.mark;
-        const QString ivaText = iva.isNull() ? QStringLiteral("null") : number(Regional::toNumber(iva));
-        const QString statement =
-            QStringLiteral("insert into scontrino (id_sco, cod_sco, descrizione, prezzo, iva, data, quanti, cod_art, "
-                           "sconto, prezzo_e, flag_reg, ptot, ptot_e, ")
-            + (m_ctx.Usa_euro ? QStringLiteral("prezzo_ivato_e") : QStringLiteral("prezzo_ivato")) + QStringLiteral(") values (")
-            + number(id) + QLatin1Char(',') + number(ticket(cassa)) + QLatin1Char(',') + dialect::quoted(descr)
-            + QLatin1Char(',') + number(p.n) + QLatin1Char(',') + ivaText + QStringLiteral(",datevalue('")
-            + Regional::formatDate(m_ctx.today()) + QStringLiteral("'),") + Regional::plainDecimal(quantity)
-            + QLatin1Char(',') + number(a.codArt) + QLatin1Char(',') + number(p.d) + QLatin1Char(',') + number(p.e)
-            + QStringLiteral(",'") + letter(cassa) + QStringLiteral("',") + number(quantity * p.n) + QLatin1Char(',')
-            + number(quantity * p.e) + QLatin1Char(',') + number(charged) + QLatin1Char(')');
+        QString statement = op.statement;
+        statement.replace(statement.indexOf(QLatin1String("{id}")), 4, number(id));
         m_ctx.db().execute(statement);
+    } else {
+        takeOffStock(op.cassa);
+    }
+}
+
+void RegisterLink::flushPending()
+{
+    if (m_pending.isEmpty()) return;
+    // One attempt every few seconds, never inside another's transaction.
+    if (m_lastFlush.isValid() && m_lastFlush.elapsed() < kFlushEveryMs) return;
+    m_lastFlush.start();
+    Database &db = m_ctx.db();
+    if (db.inTransaction()) return;
+    try {
+        db.upgradeSchema();   // a file that could not take this version's columns at the start
+        db.beginTransaction();
+    } catch (const DbError &) {
+        return;
+    }
+    try {
+        for (const PendingOp &op : m_pending.ops())
+            apply(op);
+        // Recorded with the writes: after a crash the journal is not written a second time.
+        if (!m_pending.journalId().isEmpty())
+            db.executeNative(QStringLiteral("INSERT OR REPLACE INTO pendenti_scritti (diario, ultimo) VALUES (?, ?)"),
+                             {m_pending.journalId(), m_pending.lastSeq()});
+        db.commit();
+    } catch (const DbError &) {
+        try { db.rollback(); } catch (const DbError &) {}
+        return;
+    }
+    m_pending.written(m_pending.lastSeq());
+}
+
+void RegisterLink::setJournal(const QString &path)
+{
+    m_pending.setJournal(path);
+    if (m_pending.isEmpty() || m_pending.journalId().isEmpty()) return;
+    // What a crash left in the journal after it was written is not written again.
+    try {
+        QSqlQuery q = m_ctx.db().run(QStringLiteral("SELECT ultimo FROM pendenti_scritti WHERE diario = ?"), {m_pending.journalId()});
+        if (q.next()) m_pending.written(q.value(0).toLongLong());
     } catch (const DbError &) {
     }
 }
@@ -406,16 +479,73 @@ QString RegisterLink::Articolo_rk80(Cassa cassa, const QString &barcode, double 
     return part;
 }
 
+double RegisterLink::nextTicketAfterClose(Cassa cassa)
+{
+    // Lines kept while the database refused writes count as sold under their numbers too.
+    return std::max<double>(nextTicketOfToday(cassa), m_pending.highestTicket(cassa, m_ctx.today()) + 1);
+}
+
+bool RegisterLink::hasOpenLines(Cassa cassa)
+{
+    if (m_pending.hasOpenSaleLines(cassa))
+        return true;
+    // Throws DbError when the lines cannot be read.
+    QSqlQuery q = m_ctx.db().run(QStringLiteral("SELECT 1 FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ? LIMIT 1"),
+                                 {letter(cassa)});
+    return q.next();
+}
+
+void RegisterLink::takeOffStock(Cassa cassa)
+{
+    // Every line of the register not yet taken off stock: the ticket being closed, and the lines
+    // of a ticket that was never closed (the program stopped while it was open), whatever their
+    // numbers and dates. They are taken off once: the stock statements and the clearing of their
+    // mark commit together.
+    Database &db = m_ctx.db();
+    bool ownTransaction = false;
+    if (!db.inTransaction()) {
+        db.beginTransaction();   // a refusal here is the caller's to keep
+        ownTransaction = true;
+    }
+    try {
+        QSqlQuery lines = db.run(QStringLiteral("SELECT quanti, cod_art FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ? "
+                                                "ORDER BY id_sco"), {letter(cassa)});
+        QList<std::pair<QString, QString>> rows;
+        while (lines.next())
+            rows.append({Regional::plainDecimal(Regional::toNumber(Null_a_default(lines.value(0), 1))),
+                         number(Regional::toNumber(Null_a_default(lines.value(1), 1)))});
+        lines.finish();
+        // The two statements of one line; a statement the database refuses for good is skipped,
+        // a refusal that goes away by itself undoes the whole close, to be done again later.
+        auto run = [&](const QString &statement) {
+            try {
+                db.execute(statement);
+            } catch (const DbError &e) {
+                if (e.isTransient()) throw;
+            }
+        };
+        for (const auto &[quanti, codArt] : rows) {
+            run(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti + QStringLiteral(" where cod_art=") + codArt);
+            run(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=") + codArt
+                + QStringLiteral(" and previsto>0"));
+        }
+        db.execute(QStringLiteral("update scontrino set da_scaricare=0 where da_scaricare=1 and flag_reg='") + letter(cassa)
+                   + QLatin1Char('\''));
+        if (ownTransaction) db.commit();
+    } catch (const DbError &) {
+        if (ownTransaction) {
+            try { db.rollback(); } catch (const DbError &) {}
+        }
+        throw;
+    }
+}
+
 void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
 {
     State &s = state(cassa);
-    const QString flag = QStringLiteral("flag_reg='") + letter(cassa) + QLatin1Char('\'');
-    std::unique_ptr<Recordset> rs;
+    bool hasLines = false;
     try {
-        rs = m_ctx.db().openRecordset(QStringLiteral("select * from scontrino where data= datevalue('")
-                                          + Regional::formatDate(m_ctx.today()) + QStringLiteral("') and cod_sco=")
-                                          + number(ticket(cassa)) + QStringLiteral(" and ") + flag,
-                                      dbOpenDynaset);
+        hasLines = hasOpenLines(cassa);
     } catch (const DbError &) {
         // The ticket cannot be read: nothing is taken off stock and the ticket keeps its
         // number (renewing it now could hand out a number already used today).
@@ -424,89 +554,28 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
         return;
     }
 
-    // The ticket's stock statements are committed together, before the register gets its
-    // answer: one wait for the disk instead of two per line, and a ticket is never left half
-    // taken off stock. Each statement still fails on its own and is skipped.
-    Database &db = m_ctx.db();
-    bool ownTransaction = false;
-    if (!db.inTransaction()) {
-        try {
-            db.beginTransaction();
-            ownTransaction = true;
-        } catch (const DbError &) {
-        }
-    }
-    auto commit = [&]() {
-        if (!ownTransaction) return;
-        ownTransaction = false;
-        try {
-            db.commit();
-        } catch (const DbError &) {
-            try { db.rollback(); } catch (const DbError &) {}
-        }
-    };
-
-    // The two statements of one line; each failure is skipped on its own.
-    auto takeOffStock = [&]() {
-        QString quanti, codArt;
-        try {
-            quanti = Regional::plainDecimal(Regional::toNumber(Null_a_default(rs->field(QStringLiteral("quanti")), 1)));
-            codArt = number(Regional::toNumber(Null_a_default(rs->field(QStringLiteral("cod_art")), 1)));
-        } catch (const DbError &) {
-            return;
-        }
-        try {
-            db.execute(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti
-                               + QStringLiteral(" where cod_art=") + codArt);
-        } catch (const DbError &) {
-        }
-        try {
-            db.execute(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=")
-                               + codArt + QStringLiteral(" and previsto>0"));
-        } catch (const DbError &) {
-        }
-    };
-
+    PendingOp close;
+    close.kind = PendingOp::TicketClose;
+    close.cassa = cassa;
     if (rk40) {
-        bool found = false;
-        try {
-            rs->findFirst(flag);
-            found = !rs->noMatch();
-        } catch (const DbError &) {
-        }
-        if (found) {
-            // The next number is taken before the stock is touched.
-            ticket(cassa) = nextTicketOfToday(cassa);
-            const QString reply = QStringLiteral("*TSCASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
-            for (int pass = 0; pass <= 2000; ++pass)   // the register's short busy wait
-                s.risposta = reply;
-        }
-        while (found) {
-            takeOffStock();
-            try {
-                rs->findNext(flag);
-                found = !rs->noMatch();
-            } catch (const DbError &) {
-                found = false;
-            }
-        }
-        rs->close();
-        commit();
+        // A ticket without lines changes nothing: the number stays and the answer is "*P".
+        if (!hasLines)
+            return;
+        // The next number is taken before the stock is touched.
+        ticket(cassa) = nextTicketAfterClose(cassa);
+        const QString reply = QStringLiteral("*TSCASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
+        for (int pass = 0; pass <= 2000; ++pass)   // the register's short busy wait
+            s.risposta = reply;
+        write(close);
         return;
     }
 
-    try {
-        if (!rs->eof())
-            rs->moveFirst();
-        while (!rs->eof()) {
-            takeOffStock();
-            rs->moveNext();
-        }
-    } catch (const DbError &) {
+    if (hasLines) {
+        write(close);
+        ticket(cassa) = nextTicketAfterClose(cassa);
+    } else {
+        ticket(cassa) = nextTicketOfToday(cassa);   // a ticket without lines keeps its number
     }
-    rs->close();
-    commit();
-    ticket(cassa) = nextTicketOfToday(cassa);
     s.risposta = QStringLiteral("0;$CASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
 }
 

@@ -2,10 +2,12 @@
 // The dialogue with the two cash registers: one tick reads what a register sent, answers it
 // in the register model's frame format, records sale lines and closes tickets.
 // Registers A and B each have their own state; nothing of it is shared between them.
+#include "link/PendingWrites.h"
 #include "link/SerialLine.h"
 #include "store/Context.h"
 
 #include <QChar>
+#include <QElapsedTimer>
 #include <QString>
 
 namespace mercalo::link {
@@ -41,6 +43,19 @@ public:
 
     static QString letter(Cassa cassa) { return cassa == Cassa::A ? QStringLiteral("A") : QStringLiteral("B"); }
 
+    // Sale lines and ticket closes the database refused (read-only, full disk) are kept, in
+    // order, here and in the journal file at `path`, and written as soon as it accepts writes
+    // again: tried at most every few seconds from the ticks. What an earlier run left in the
+    // journal is taken up.
+    void setJournal(const QString &path);
+    // Sale lines waiting to be recorded.
+    int pendingSaleLines() const { return m_pending.saleLineCount(); }
+    const PendingWrites &pending() const { return m_pending; }
+    // Writes what is kept now, whatever the time since the last attempt (the ticks do it every
+    // few seconds by themselves).
+    void flushPendingNow() { m_lastFlush.invalidate(); flushPending(); }
+    static constexpr int kFlushEveryMs = 3000;
+
 private:
     struct State {
         SerialLine *line = nullptr;
@@ -62,12 +77,24 @@ private:
     QVariant vatRate(int aliquota);
     // `charged`: the unit price as the register was told it.
     void recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva, double charged);
+    // A write of the link: done now, or kept when the database refuses it for a while.
+    void write(const PendingOp &op);
+    // Throws DbError.
+    void apply(const PendingOp &op);
+    void flushPending();
+    // The register's lines not yet taken off stock, taken off in one transaction. Throws DbError
+    // when the database refused it for a while (nothing is then changed).
+    void takeOffStock(Cassa cassa);
+    bool hasOpenLines(Cassa cassa);
+    double nextTicketAfterClose(Cassa cassa);
     QString item80(Cassa cassa, const QByteArray &payload);
     void deliveryCheck(State &s);
 
     Context &m_ctx;
     State m_a;
     State m_b;
+    PendingWrites m_pending;
+    QElapsedTimer m_lastFlush;
 };
 
 // A received text made to match itself only in a like pattern: the wildcard characters

@@ -14,6 +14,7 @@ RegisterPolling::RegisterPolling(Context &ctx, LineOpener opener, QObject *paren
             return link::QtSerialLine::open(device, error);
         };
     }
+    if (!ctx.pendingJournal.isEmpty() && ctx.Base_dati) m_link->setJournal(ctx.pendingJournal);
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&m_timer1, &QTimer::timeout, this, [this] { tick(Cassa::A); });

@@ -1,5 +1,8 @@
 #include "shell/ShopFolder.h"
 
+#include <QCryptographicHash>
+#include <QStandardPaths>
+
 #include "store/Database.h"
 
 #include <QDir>
@@ -38,6 +41,16 @@ bool ensureShopDatabase(const QString &folder)
     if (QFileInfo::exists(path)) return false;
     Database::create(path);
     return true;
+}
+
+QString pendingJournalPath(const QString &folder)
+{
+    const QByteArray key = QCryptographicHash::hash(QDir(folder).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QString name = QStringLiteral("pendientes-") + QString::fromLatin1(key) + QStringLiteral(".txt");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache + QStringLiteral("/Mercalo")) && QFileInfo(cache + QStringLiteral("/Mercalo")).isWritable())
+        return cache + QStringLiteral("/Mercalo/") + name;
+    return QDir::temp().filePath(QStringLiteral("mercalo-") + name);
 }
 
 } // namespace mercalo::shell

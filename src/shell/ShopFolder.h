@@ -17,4 +17,9 @@ QStringList fillShopFolder(const QString &folder, const QString &from = builtInS
 // created now. Throws DbError.
 bool ensureShopDatabase(const QString &folder);
 
+// Where the register link keeps the sales a refused database could not take: outside the shop
+// folder (which may be the read-only or full one), in the user's cache, else the temporary
+// folder; one journal per shop folder.
+QString pendingJournalPath(const QString &folder);
+
 } // namespace mercalo::shell

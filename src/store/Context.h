@@ -111,6 +111,10 @@ struct Context {
     QString Sql_clienti;
     QString Sql_fornitori;
 
+    // Where the register link keeps sales the database refused until it takes them (empty: in
+    // memory only).
+    QString pendingJournal;
+
     // COM1-COM4 mapped to device paths.
     QMap<int, QString> comDevices;
 

@@ -39,7 +39,7 @@ void applyPragmas(QSqlDatabase &db)
 
 // A file of an older version of the program gets what this version adds, all in one
 // transaction. Returns the engine's text when the file refused it (the file is as it was).
-QString upgradeSchema(QSqlDatabase &db)
+QString upgradeConnection(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
@@ -52,6 +52,9 @@ QString upgradeSchema(QSqlDatabase &db)
         return engineText(db.lastError());
     for (const QString &s : statements) {
         if (!q.exec(s)) {
+            // A column the file already has (added by hand or by a version in between) is fine.
+            if (s.startsWith(QLatin1String("ALTER TABLE")) && engineText(q.lastError()).contains(QLatin1String("duplicate column")))
+                continue;
             const QString error = engineText(q.lastError());
             q.finish();
             db.rollback();
@@ -107,7 +110,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const Progress &pr
             throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
         }
         applyPragmas(db);
-        const QString upgradeError = upgradeSchema(db);
+        const QString upgradeError = upgradeConnection(db);
         if (!upgradeError.isEmpty()) {
             db.close();
             db = QSqlDatabase();
@@ -219,6 +222,14 @@ void Database::create(const QString &path)
     }
 }
 
+void Database::upgradeSchema()
+{
+    QSqlDatabase db = connection();
+    const QString error = upgradeConnection(db);
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
 Database::~Database()
 {
     close();
@@ -256,11 +267,11 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sqliteSql))
-        throw DbError(engineText(q.lastError()));
+        throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw DbError(engineText(q.lastError()));
+        throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
     return q;
 }
 
@@ -295,7 +306,7 @@ void Database::beginTransaction()
         throw DbError(QStringLiteral("Ya hay una transaccion abierta."));
     QSqlDatabase db = connection();
     if (!db.transaction())
-        throw DbError(engineText(db.lastError()));
+        throw DbError(engineText(db.lastError()), db.lastError().nativeErrorCode().toInt());
     m_inTransaction = true;
 }
 
@@ -304,7 +315,7 @@ void Database::commit()
     QSqlDatabase db = connection();
     m_inTransaction = false;
     if (!db.commit())
-        throw DbError(engineText(db.lastError()));
+        throw DbError(engineText(db.lastError()), db.lastError().nativeErrorCode().toInt());
 }
 
 void Database::rollback()

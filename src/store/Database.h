@@ -40,6 +40,10 @@ public:
     // The first field of the first row of a statement (an aggregate), Null when no row.
     QVariant firstField(const QString &statement);
 
+    // Brings a file of an older version of the program up to this one (done at opening; again
+    // before writing into a file that could not take it then). Throws DbError.
+    void upgradeSchema();
+
     void beginTransaction();
     void commit();
     void rollback();

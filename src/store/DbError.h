@@ -8,10 +8,26 @@ namespace mercalo {
 // carrying the engine's own text; each call site decides (show a message, skip, go on).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit DbError(const QString &text, int engineCode = 0)
+        : std::runtime_error(text.toStdString()), m_text(text), m_code(engineCode) {}
     const QString &text() const { return m_text; }
+    // The engine's own error number (0 when unknown).
+    int engineCode() const { return m_code; }
+    // True for a refusal that goes away by itself: a read-only file or folder, a full disk, an
+    // input/output error, a database locked by another program. Such a write can be tried again.
+    bool isTransient() const
+    {
+        switch (m_code & 0xff) {
+        case 5: case 6: case 8: case 10: case 13: case 14: return true;   // busy, locked, readonly, ioerr, full, cantopen
+        default: break;
+        }
+        for (const char *t : {"readonly", "read-only", "disk is full", "disk I/O", "database is locked", "unable to open"})
+            if (m_text.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
+        return false;
+    }
 private:
     QString m_text;
+    int m_code = 0;
 };
 
 } // namespace mercalo

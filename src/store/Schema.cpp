@@ -8,7 +8,9 @@ namespace mercalo::schema {
 namespace {
 
 // `since`: the schema version that brought the column; older files get it at their first start.
-struct Column { const char *name; ColumnKind kind; int since = 1; };
+// `defaultValue`: what rows get when a statement leaves the column out (and what the rows of an
+// older file get when the column is added to it).
+struct Column { const char *name; ColumnKind kind; int since = 1; const char *defaultValue = nullptr; };
 
 struct Table { const char *name; std::initializer_list<Column> columns; };
 
@@ -43,7 +45,10 @@ const std::initializer_list<Table> &tables()
                        {"ptot", K::Number}, {"ptot_e", K::Number}, {"flag_fat", K::Integer},
                        // The unit price the register was told (VAT and discount included), in the
                        // currency the register sold in; empty for typed lines and older lines.
-                       {"prezzo_ivato", K::Number, 2}, {"prezzo_ivato_e", K::Number, 2}}},
+                       {"prezzo_ivato", K::Number, 2}, {"prezzo_ivato_e", K::Number, 2},
+                       // A register line not yet taken off stock: set by the register link, cleared
+                       // by its register's next ticket close. Older lines count as taken off.
+                       {"da_scaricare", K::Boolean, 3, "0"}}},
         {"acquisti", {{"cod_art", K::Integer}, {"quanti", K::Number}, {"prezzo", K::Number},
                       {"prezzo_e", K::Number}, {"data", K::Date}}},
         {"new_fattura", {{"cod_fat", K::Integer}, {"data_fat", K::Date}, {"cod_sco", K::Integer},
@@ -77,6 +82,35 @@ QString sqlType(ColumnKind k)
     case K::Text: return QStringLiteral("TEXT COLLATE NOCASE");
     }
     return {};
+}
+
+QString columnDefinition(const Column &c)
+{
+    QString d = QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(c.name), sqlType(c.kind));
+    if (c.defaultValue) d += QStringLiteral(" DEFAULT ") + QLatin1String(c.defaultValue);
+    return d;
+}
+
+// What each schema version brings besides new columns (tables and indexes of our own), for a
+// new file and for an older file alike.
+QStringList versionStatements(int version)
+{
+    switch (version) {
+    case 3:
+        return {// The open lines of each register: the ticket close reads only these.
+                QStringLiteral("CREATE INDEX scontrino_da_scaricare ON scontrino (flag_reg) WHERE da_scaricare = 1"),
+                // Sale lines kept outside the database while it refused writes are written in
+                // the same transaction that records how far their journal got, so a line is
+                // never written twice, whatever stops the program.
+                QStringLiteral("CREATE TABLE pendenti_scritti (diario TEXT PRIMARY KEY, ultimo INTEGER NOT NULL)")};
+    case 4:
+        // The running totals come empty (no all-time row) to an older file: the store fills
+        // them from its rows right after, with its progress shown. What a file already has of
+        // them is kept.
+        return runningTotalsStatements() + euroPassStatements();
+    default:
+        return {};
+    }
 }
 
 // Dates arrive as ISO text, or as a text 'dd/mm/yyyy' (or dd/mm/yy) written by a statement:
@@ -150,7 +184,7 @@ QStringList createStatements()
     for (const Table &t : tables()) {
         QStringList cols;
         for (const Column &c : t.columns)
-            cols << QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(c.name), sqlType(c.kind));
+            cols << columnDefinition(c);
         st << QStringLiteral("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(", ")));
 
         for (const Column &c : t.columns)
@@ -179,7 +213,10 @@ QStringList createStatements()
        << QStringLiteral("CREATE INDEX new_fattura_nome_c ON new_fattura (nome_c)")
        << QStringLiteral("CREATE INDEX new_ddt_year ON new_ddt (data_ddt, cod_ddt)")
        << QStringLiteral("CREATE INDEX new_ddt_nome_c ON new_ddt (nome_c)");
-    st << runningTotalsStatements() << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)") << euroPassStatements();
+    for (int v = 2; v <= schemaVersion; ++v)
+        st << versionStatements(v);
+    // A new file's running totals are filled (there are no rows yet).
+    st << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)");
     return st;
 }
 
@@ -368,13 +405,12 @@ QStringList upgradeStatements(int fromVersion)
         const QString tn = QString::fromLatin1(t.name);
         for (const Column &c : t.columns) {
             if (c.since <= fromVersion) continue;
-            st << QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3").arg(tn, QString::fromLatin1(c.name), sqlType(c.kind));
+            st << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(tn, columnDefinition(c));
             st << columnTriggers(tn, c);
         }
     }
-    // The running totals come empty (no all-time row): the store fills them from the rows
-    // right after, with its progress shown. What a file already has of them is kept.
-    if (fromVersion < 3) st << runningTotalsStatements() << euroPassStatements();
+    for (int v = fromVersion + 1; v <= schemaVersion; ++v)
+        st << versionStatements(v);
     st << QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion);
     return st;
 }

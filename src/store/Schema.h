@@ -21,9 +21,8 @@ QString configurationRowStatement();
 
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int applicationId = 0x4D52434C; // "MRCL"
-// 2: the unit price told to the register with each sale line; 3: running totals of sales
-// and loads, the euro re-computation's progress row.
-constexpr int schemaVersion = 3;
+// 4: running totals of sales and loads, the euro re-computation's progress row.
+constexpr int schemaVersion = 4;
 
 // The running totals of sales (scontrino) and stock loads (acquisti) that the graphs read:
 // all time (totali_generali), per day (totali_giorno, keyed by the row's data as stored) and

@@ -25,6 +25,17 @@ void ChildWindow::activated()
     if (m_helpOnActivate) m_ctx.Messaggio_guida = m_helpLine;
 }
 
+QPoint ChildWindow::placeIn(const QSize &, const QSize &) const
+{
+    return QPoint(0, 0);
+}
+
+QWidget *ChildWindow::outerWindow()
+{
+    QWidget *p = parentWidget();
+    return p && p->inherits("QMdiSubWindow") ? p : this;
+}
+
 void ChildWindow::closeEvent(QCloseEvent *event)
 {
     if (!unloadWork()) {
@@ -33,8 +44,7 @@ void ChildWindow::closeEvent(QCloseEvent *event)
     }
     if (m_shrinks) {
         // Inside the main window the frame around us is what shrinks.
-        QWidget *frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-        closingShrink(frame);
+        closingShrink(outerWindow());
     }
     event->accept();
 }

@@ -279,7 +279,8 @@ bool DataControl::moveTo(const QVariant &bookmark)
 void DataControl::updateCaption()
 {
     const int pos = m_rs ? m_rs->absolutePosition() : -1;
-    m_caption->setText(QStringLiteral("Record: ") + (pos >= 0 ? QString::number(pos + 1) : QString()));
+    // A new or empty row has position -1: "Record: 0".
+    m_caption->setText(QStringLiteral("Record: ") + QString::number(pos + 1));
 }
 
 } // namespace mercalo::uikit

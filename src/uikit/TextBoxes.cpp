@@ -35,6 +35,15 @@ void upperCaseAsTyped(QLineEdit *edit)
     });
 }
 
+void upperCaseCaretAtEnd(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper != text) edit->setText(upper);   // comes back here with the upper-case text
+        else edit->setCursorPosition(int(text.size()));
+    });
+}
+
 void selectAllOnClick(QWidget *box)
 {
     // A multi-line text box gets its mouse events through its viewport.

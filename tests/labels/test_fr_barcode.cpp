@@ -389,8 +389,8 @@ private slots:
         QCOMPARE(rows(shop), QStringList{QStringLiteral("1|")});
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(*w, "Text1"));
         QCOMPARE(sub->windowTitle(), QStringLiteral("Codigo de Barra"));
-        QVERIFY(sub->windowFlags() & Qt::WindowCloseButtonHint);
-        QVERIFY(!(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        // Its fixed frame is the main window's work (checked with the other windows there).
+        QCOMPARE(w->frameKind(), uikit::ChildWindow::Frame::Fixed);
         // Brought forward again: activated again.
         other->show();
         area->setActiveSubWindow(other);

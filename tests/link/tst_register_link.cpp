@@ -1,6 +1,8 @@
 // The register dialogue of both models against a real shop database, through fake lines.
 #include "LinkRig.h"
+#include "store/Solvara.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -719,6 +721,133 @@ private slots:
         QCOMPARE(stock(rig.shop, x), -1.0);
         rig.shop.db().commit();
         QCOMPARE(stock(rig.shop, x), -1.0);
+    }
+
+    // The program stopped while register A had a ticket open; after the restart the register
+    // goes on with that ticket, which the program numbers anew. The close takes every line of
+    // both numbers off stock, once.
+    void ticketOpenAcrossARestart_data() { close_data(); }
+    void ticketOpenAcrossARestart()
+    {
+        QFETCH(bool, rk40);
+        LinkRig rig(rk40);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        char tag = '0';
+        auto send = [&](RegisterLink &link, const QByteArray &frame) {
+            rig.a.input = frame;
+            link.tick(Cassa::A);
+        };
+        auto sell = [&](RegisterLink &link, const char *thousandths, const char *digits) {
+            ++tag;
+            send(link, rk40 ? itemFrame40(tag, kBarcode.toLatin1(), thousandths) : command80(tag, QByteArray("B01:800123456789:") + digits));
+        };
+        auto close = [&](RegisterLink &link) {
+            ++tag;
+            send(link, rk40 ? closeFrame40(tag) : command80(tag, "B17"));
+        };
+        sell(rig.link, "2000", "2");
+        sell(rig.link, "1000", "1");
+
+        // The restart: a new link starts at the next number of the day.
+        RegisterLink restarted(rig.shop.ctx);
+        restarted.setLine(Cassa::A, &rig.a);
+        rig.link.setLine(Cassa::A, nullptr);
+        // The start-up's numbering: one more than the day's highest ticket of the register.
+        rig.shop.ctx.Prossimo_ticket_a = Prossimo_del_giorno(rig.shop.db(), rig.shop.ctx.today(), QStringLiteral("scontrino"),
+                                                             QStringLiteral("cod_sco"), QStringLiteral("data"),
+                                                             QStringLiteral(" and flag_reg='A'"));
+        if (rk40) restarted.Avvio_rk40(); else restarted.Avvio_rk80();
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
+        sell(restarted, "3000", "3");
+        close(restarted);
+        QCOMPARE(stock(rig.shop, x), 20.0 - 6);
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 3.0);
+        // Nothing is taken off twice: the next ticket closes only its own line.
+        sell(restarted, "1000", "1");
+        close(restarted);
+        QCOMPARE(stock(rig.shop, x), 20.0 - 7);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where da_scaricare=1")).toInt(), 0);
+    }
+
+    // A database that refuses writes for a while (read-only, full disk): the registers are served
+    // as always, every line and close is kept in order and written, with its own date and ticket
+    // number, once writes are accepted again; nothing is written twice, even after a crash.
+    void refusedWritesAreKeptUntilAccepted_data() { close_data(); }
+    void refusedWritesAreKeptUntilAccepted()
+    {
+        QFETCH(bool, rk40);
+        QTemporaryDir journalDir;
+        const QString journal = journalDir.filePath(QStringLiteral("pendientes.txt"));
+        LinkRig rig(rk40);
+        rig.link.setJournal(journal);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        char tag = '0';
+        auto sell = [&](const char *thousandths, const char *digits) {
+            ++tag;
+            rig.a.input = rk40 ? itemFrame40(tag, kBarcode.toLatin1(), thousandths) : command80(tag, QByteArray("B01:800123456789:") + digits);
+            rig.link.tick(Cassa::A);
+        };
+        auto close = [&] {
+            ++tag;
+            rig.a.input = rk40 ? closeFrame40(tag) : command80(tag, "B17");
+            rig.link.tick(Cassa::A);
+        };
+
+        sell("1000", "1");   // written at once
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = ON"));
+        sell("2000", "2");
+        if (rk40) QCOMPARE(payload40(rig.a.takeLast()), pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000"));
+        else QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;#S3: 50: 42: 49: 50: 49: 48: 65;*3;$PAN;#A"));
+        close();
+        if (rk40) QCOMPARE(rig.a.takeLast(), rk40::frame(tag, "*TSCASSA A- 2"));
+        else QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;$CASSA A- 2"));
+        sell("3000", "3");   // ticket 2, kept behind the close
+        QCOMPARE(rig.link.pendingSaleLines(), 2);
+        QCOMPARE(rig.lines(), 1);
+        QCOMPARE(stock(rig.shop, x), 20.0);
+        QVERIFY(QFileInfo::exists(journal));
+
+        // A crash now: a new link finds the journal; the database refuses still.
+        const QString crashCopy = journalDir.filePath(QStringLiteral("copy.txt"));
+        QVERIFY(QFile::copy(journal, crashCopy));
+        rig.link.flushPendingNow();
+        QCOMPARE(rig.link.pendingSaleLines(), 2);
+
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = OFF"));
+        rig.link.flushPendingNow();
+        QCOMPARE(rig.link.pendingSaleLines(), 0);
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where cod_sco=1 and flag_reg='A' and data='2026-12-13'")).toInt(), 2);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where cod_sco=2 and quanti=3")).toInt(), 1);
+        QCOMPARE(stock(rig.shop, x), 20.0 - 3);   // ticket 1 closed; ticket 2 still open
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where da_scaricare=1")).toInt(), 1);
+        // The ids follow the order of the sales.
+        QCOMPARE(rig.shop.value(QStringLiteral("select quanti from scontrino where id_sco=3")).toDouble(), 3.0);
+
+        // A crash between the write and the removal of the journal: the next start finds it,
+        // but the database knows it was written.
+        QVERIFY(QFile::rename(crashCopy, journal));
+        RegisterLink next(rig.shop.ctx);
+        next.setJournal(journal);
+        QCOMPARE(next.pendingSaleLines(), 0);
+        next.flushPendingNow();
+        QCOMPARE(rig.lines(), 3);
+        close();
+        QCOMPARE(stock(rig.shop, x), 20.0 - 6);
+    }
+
+    // A line the database refuses for good (not a passing refusal) is skipped as before.
+    void lineRefusedForGoodIsNotKept()
+    {
+        LinkRig rig;
+        rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.db().executeNative(QStringLiteral("CREATE TRIGGER no_lines BEFORE INSERT ON scontrino BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        rig.a.input = itemFrame40('1', kBarcode.toLatin1(), "1000");
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.link.pendingSaleLines(), 0);
+        QCOMPARE(rig.lines(), 0);
     }
 
     void closedLineIsLeftAlone()

@@ -5,6 +5,7 @@
 #include "reports/Catalogue.h"
 #include "reports/ReportPrinting.h"
 #include "reports/ui/frmstampe.h"
+#include "uikit/WrapButton.h"
 
 #include <QPushButton>
 
@@ -51,14 +52,27 @@ private slots:
         reports::frmstampe w(shop.ctx);
         QCOMPARE(w.objectName(), QStringLiteral("frmstampe"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Imprentas"));
-        QCOMPARE(w.size(), QSize(174, 224));
         QCOMPARE(w.findChildren<QPushButton *>().size(), 8);
         QPushButton *b = w.button(name);
         QVERIFY(b);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->toolTip(), tip);
-        QCOMPARE(b->geometry(), geometry);
         QVERIFY(b->font().bold());
+        // The captions wrap; both columns grow by the same few pixels where a word of some
+        // caption is wider than the button, just enough for the widest word.
+        int extra = 0, tightest = 0;
+        for (auto *other : w.findChildren<uikit::WrapButton *>()) {
+            extra = qMax(extra, other->widthForWords() - geometry.width());
+            tightest = qMax(tightest, other->widthForWords());
+        }
+        extra = qMax(extra, 0);
+        QCOMPARE(w.size(), QSize(174 + 2 * extra, 224));
+        QCOMPARE(b->geometry(), QRect(geometry.x() > 0 ? geometry.x() + extra : 0, geometry.y(),
+                                      geometry.width() + extra, geometry.height()));
+        auto *wrap = qobject_cast<uikit::WrapButton *>(b);
+        QVERIFY(wrap);
+        QVERIFY(wrap->widthForWords() <= wrap->width());
+        if (extra > 0) QCOMPARE(tightest, b->width());
     }
 
     void clickPrintsTheFileOfTheCurrency_data()

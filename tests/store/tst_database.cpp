@@ -34,8 +34,9 @@ private slots:
         t.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("solvara.mdb")),
                                             QStringLiteral("select count(*) from sqlite_master where type='table'")});
         QVERIFY(t.waitForFinished(20000));
-        // The shop's eleven tables, the three of running totals and the euro pass's progress row.
-        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("15"));
+        // The shop's eleven tables, the record of the sales journal written, the three of
+        // running totals and the euro pass's progress row.
+        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("16"));
 
         // A second creation refuses to overwrite and fails.
         QProcess again;
@@ -91,6 +92,12 @@ private slots:
         Database::create(path);
         {
             auto db = Database::open(path);
+            // What the first version's files lack.
+            db->executeNative(QStringLiteral("DROP INDEX scontrino_da_scaricare"));
+            db->executeNative(QStringLiteral("DROP TABLE pendenti_scritti"));
+            db->executeNative(QStringLiteral("DROP TRIGGER scontrino_da_scaricare_insert_bool"));
+            db->executeNative(QStringLiteral("DROP TRIGGER scontrino_da_scaricare_update_bool"));
+            db->executeNative(QStringLiteral("ALTER TABLE scontrino DROP COLUMN da_scaricare"));
             db->executeNative(QStringLiteral("ALTER TABLE scontrino DROP COLUMN prezzo_ivato"));
             db->executeNative(QStringLiteral("ALTER TABLE scontrino DROP COLUMN prezzo_ivato_e"));
             db->executeNative(QStringLiteral("PRAGMA user_version = 1"));
@@ -101,6 +108,8 @@ private slots:
         QCOMPARE(db->firstField(QStringLiteral("PRAGMA user_version")).toInt(), schema::schemaVersion);
         db->execute(QStringLiteral("update scontrino set prezzo_ivato_e=1.08 where id_sco=1"));
         QCOMPARE(db->firstField(QStringLiteral("select prezzo_ivato_e from scontrino where quanti=2")).toDouble(), 1.08);
+        // The line of the older file counts as taken off stock already.
+        QCOMPARE(db->firstField(QStringLiteral("select da_scaricare from scontrino where quanti=2")).toInt(), 0);
         // Opened again, nothing more is done.
         db->close();
         QVERIFY(schema::upgradeStatements(schema::schemaVersion).isEmpty());

@@ -227,7 +227,7 @@ private slots:
             for (const char *t : {"scontrino_totali_ins", "scontrino_totali_upd", "scontrino_totali_del", "acquisti_totali_ins",
                                   "acquisti_totali_upd", "acquisti_totali_del"})
                 db->executeNative(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-            db->executeNative(QStringLiteral("PRAGMA user_version = 2"));
+            db->executeNative(QStringLiteral("PRAGMA user_version = %1").arg(schema::schemaVersion - 1));
         }
         QList<QPair<int, int>> steps;
         auto db = Database::open(path, [&](int done, int total) { steps << qMakePair(done, total); });

@@ -64,6 +64,7 @@ FatMan::FatMan(Context &ctx, QWidget *parent)
     setWindowTitle(QStringLiteral("Factura da ticket"));
     setHelpLine(kHelp);
     setShrinksOnClose(true);
+    setFrameKind(Frame::Fixed);
     setFixedSize(660, 520);
     move(0, 0);
 

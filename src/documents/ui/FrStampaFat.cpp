@@ -37,6 +37,7 @@ FrStampaFat::FrStampaFat(Context &ctx, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Rebuscar y Imprenta  (Facturas / D.d.t.)"));
     setHelpLine(QStringLiteral("Aqui tu puedes buscar y imprentar una factura y un D.d.t. existiente."), true);
+    setFrameKind(Frame::Fixed);
     setFixedSize(640, 440);
     move(0, 0);
 

@@ -54,9 +54,11 @@ void PictureBox::paintEvent(QPaintEvent *event)
 }
 
 fr_barcode::fr_barcode(Context &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_picture(px(5400), px(900), kBorder)
+    : ChildWindow(ctx, QStringLiteral("fr_barcode"), parent), m_picture(px(5400), px(900), kBorder)
 {
-    setObjectName(QStringLiteral("fr_barcode"));
+    // The frame around us (ours or the main window's) is what goes when the window closes.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFrameKind(Frame::Fixed);
     setWindowTitle(QStringLiteral("Codigo de Barra"));
 
     auto label = [this](const char *name, const QString &caption, QRect geometry) {
@@ -182,7 +184,7 @@ bool fr_barcode::event(QEvent *event)
         activate();
     else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         followSubWindow();
-    return QWidget::event(event);
+    return ChildWindow::event(event);
 }
 
 void fr_barcode::followSubWindow()
@@ -206,13 +208,6 @@ void fr_barcode::followSubWindow()
         m_area = nullptr;
     }
     m_subWindow = sub;
-    // Fixed single border: a title with a close button, no minimise or maximise button.
-    const bool visible = sub->isVisible();
-    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                        | Qt::WindowCloseButtonHint);
-    sub->setWindowTitle(windowTitle());
-    if (visible)
-        sub->show();
     followSubWindow();   // joins the document area's activations once the frame is in one
 }
 
@@ -225,7 +220,7 @@ bool fr_barcode::eventFilter(QObject *watched, QEvent *event)
         auto *edit = static_cast<QLineEdit *>(watched);
         QTimer::singleShot(0, edit, &QLineEdit::selectAll);
     }
-    return QWidget::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }
 
 void fr_barcode::activate()

@@ -3,6 +3,7 @@
 // and prints label sheets through barcode.rpt.
 #include "labels/BarcodeDrawing.h"
 #include "store/Context.h"
+#include "uikit/ChildWindow.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -36,7 +37,7 @@ private:
     BarcodePicture &m_picture;
 };
 
-class fr_barcode : public QWidget {
+class fr_barcode : public uikit::ChildWindow {
     Q_OBJECT
 public:
     static constexpr int kBorder = 2;   // the picture box's sunken border, pixels per side
@@ -66,7 +67,6 @@ private:
     void adjustWidth();
     void copiesChanged();
 
-    Context &m_ctx;
     BarcodePicture m_picture;
     QString m_label;
     QPointer<QMdiSubWindow> m_subWindow;

@@ -69,7 +69,10 @@ FrmAliquote::FrmAliquote(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStri
     m_command2 = button(QStringLiteral("<-"), QStringLiteral("Command2"), QStringLiteral("eliminar aliquota"),
                         pxRect(5400, 1470, 600, 375));
     m_command2->hide();
-    label(QStringLiteral("Modificar con Aliquota?"), QStringLiteral("Label8"), 2520, 1935, 1740);
+    // Two lines: the question is wider than the room left of its box.
+    QLabel *question = label(QStringLiteral("Modificar con Aliquota?"), QStringLiteral("Label8"), 2520, 1935, 1740);
+    question->setWordWrap(true);
+    question->setGeometry(pxRect(2520, 1830, 1740, 540));
     m_text2 = edit(QStringLiteral("Text2"), 4320, 1920);
     label(QStringLiteral("%"), QStringLiteral("Label9"), 5160, 1935, 240);
     m_command3 = button(QStringLiteral("&Ok"), QStringLiteral("Command3"), QStringLiteral("Modifica aliquota seleccionada"),

@@ -47,7 +47,7 @@ FrmAnagrafe::FrmAnagrafe(Context &ctx, const AnagrafeKind &kind, QWidget *parent
         grid->addWidget(edit, row, 1);
         ++row;
         m_fields.insert(f.index, edit);
-        uikit::upperCaseAsTyped(edit);
+        uikit::upperCaseCaretAtEnd(edit);
         uikit::selectAllOnClick(edit);
         edit->installEventFilter(this);
         if (f.index == kind.codeIndex) {

@@ -5,6 +5,7 @@
 #include "store/Regional.h"
 #include "store/Solvara.h"
 #include "uikit/DataControl.h"
+#include "uikit/TextBoxes.h"
 #include "uikit/Twips.h"
 
 #include <QCheckBox>
@@ -159,7 +160,7 @@ void FrmArticoli::buildForm()
     m_check1->setGeometry(pxRect(4320, y, 2160, 315));
 
     // Right column: the warehouse side.
-    const int rlx = 6600, rlw = 1680, rfx = 8400, rfw = 1680;
+    const int rlx = 6540, rlw = 1740, rfx = 8400, rfw = 1680;
     y = 240;
     const std::pair<int, const char *> right[] = {
         {11, "Seccion Almacen:"}, {10, "Cantidad:"}, {9, "C.dad Seguridad:"}, {8, "unidad de medida:"},
@@ -723,9 +724,8 @@ bool FrmArticoli::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusOut: {
         // Leaving means the focus went to another control of the window: not a message box,
-        // another window or the list's own drop-down.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!m_closing && isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // another window (a click into it included) or the list's own drop-down.
+        if (!m_closing && isVisible() && uikit::leavesWithinWindow(event, this))
             leave(w);
         break;
     }

@@ -13,6 +13,7 @@ public:
     explicit frmstampe(Context &ctx, QWidget *parent = nullptr);
 
     QPushButton *button(const QString &name) const;
+    QPoint placeIn(const QSize &area, const QSize &outer) const override;
 
 private:
     void clicked(int entry);

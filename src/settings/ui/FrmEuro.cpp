@@ -123,7 +123,12 @@ void FrmEuro::placeForLoad()
     const QSize screen = screenSize();
     f->setMinimumSize(0, 0);
     f->resize(px(800), px(100));
-    f->move(px(twips(screen.width()) / 2 - 400), px(twips(screen.height()) - 500));
+    f->move(placeIn(screen, f->size()));
+}
+
+QPoint FrmEuro::placeIn(const QSize &area, const QSize &) const
+{
+    return QPoint(px(twips(area.width()) / 2 - 400), px(twips(area.height()) - 500));
 }
 
 QWidget *FrmEuro::frame()

@@ -20,6 +20,8 @@ public:
     explicit FrmEuro(Context &ctx, QWidget *parent = nullptr);
 
     void activated() override;
+    // The load place: low in the middle of the area the window lives in.
+    QPoint placeIn(const QSize &area, const QSize &outer) const override;
     void ok();        // "&Ok"
     void anula();     // "&Anula"
     void tick();      // one step of the euro pictures (the 40 ms timer)

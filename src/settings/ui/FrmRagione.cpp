@@ -19,6 +19,7 @@ FrmRagione::FrmRagione(Context &ctx, QWidget *parent) : ChildWindow(ctx, QString
     setWindowTitle(QStringLiteral("Razon Social"));
     setHelpLine(QStringLiteral("Aqui tu puedes introducir tu nombre y direccion para las imprentas."));
     setShrinksOnClose(true);
+    setFrameKind(Frame::Fixed);
     setFixedSize(uikit::pxSize(3945, 4515));
     move(0, 0);
     setAutoFillBackground(true);

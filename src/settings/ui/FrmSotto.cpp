@@ -19,6 +19,7 @@ FrmSotto::FrmSotto(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
 {
     setWindowTitle(QStringLiteral("Cantidad de seguridad"));
     setHelpLine(QStringLiteral("Aqui tu puedes preparar la cantidad de seguridad para todos los articulos."));
+    setFrameKind(Frame::Fixed);
     setFixedSize(uikit::pxSize(2880, 1050));
     move(0, 0);
     setAutoFillBackground(true);
@@ -28,14 +29,14 @@ FrmSotto::FrmSotto(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
 
     auto *label = new QLabel(QStringLiteral("Cantidad actual:"), this);
     label->setObjectName(QStringLiteral("Label1"));
-    label->setGeometry(pxRect(120, 150, 1320, 255));
+    label->setGeometry(pxRect(120, 150, 1560, 255));
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(pxRect(1440, 120, 1200, 315));
+    m_text1->setGeometry(pxRect(1740, 120, 1020, 315));
     uikit::selectAllOnClick(m_text1);
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("Command1"));
-    m_ok->setGeometry(pxRect(1440, 540, 1200, 375));
+    m_ok->setGeometry(pxRect(1740, 540, 1020, 375));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] { ok(); });
     connect(m_text1, &QLineEdit::returnPressed, this, [this] { ok(); });

@@ -6,6 +6,7 @@
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SystemOutside.h"
+#include "uikit/Language.h"
 #include "uikit/QtMessages.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int runApplication(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mercalo"));
     QApplication::setQuitOnLastWindowClosed(false);
+    uikit::speakSpanish(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Mercalo: back office and register link of a shop."));
@@ -94,6 +96,7 @@ int runApplication(int argc, char *argv[])
         ? parser.value(QStringLiteral("folder"))
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     ctx.comDevices = Context::defaultComDevices();
+    ctx.pendingJournal = pendingJournalPath(ctx.shopFolder);
     for (int i = 1; i <= 4; ++i)
         if (parser.isSet(QStringLiteral("com%1").arg(i))) ctx.comDevices[i] = parser.value(QStringLiteral("com%1").arg(i));
     const QString updatePage = parser.isSet(QStringLiteral("update-page")) ? parser.value(QStringLiteral("update-page"))

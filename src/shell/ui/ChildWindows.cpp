@@ -3,6 +3,7 @@
 #include "shell/ui/FrDate.h"
 #include "shell/ui/FrHelp.h"
 #include "shell/ui/FrPalette.h"
+#include "shell/ui/FrmTesto.h"
 
 // The windows of the other subsystems, each when its library is part of this build
 // (MERCALO_HAVE_<LIBRARY>, set by CMake) and its header is there.
@@ -101,6 +102,7 @@ const QMap<QString, ChildFactory> &childWindowFactories()
         f.insert(QStringLiteral("frdate"), make<FrDate>());
         f.insert(QStringLiteral("frhelp"), make<FrHelp>());
         f.insert(QStringLiteral("frpalette"), make<FrPalette>());
+        f.insert(QStringLiteral("frmtesto"), make<FrmTesto>());
 #ifdef HAVE_FRMARTICOLI
         f.insert(QStringLiteral("frmarticoli"), make<masterdata::FrmArticoli>());
 #endif

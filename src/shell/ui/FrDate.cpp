@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
 
 namespace mercalo::shell {
 
@@ -12,6 +13,7 @@ using namespace uikit;
 
 FrDate::FrDate(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLiteral("frdate"), parent)
 {
+    setFrameKind(Frame::None);
     resize(pxSize(4965, 570));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -39,6 +41,12 @@ QString FrDate::text() const
 QPoint FrDate::placeFor(int screenHeightPx)
 {
     return QPoint(px(twips(screenHeightPx) - 570 - 2100), 0);
+}
+
+QPoint FrDate::placeIn(const QSize &area, const QSize &) const
+{
+    const QScreen *s = screen();
+    return placeFor(s ? s->geometry().height() : area.height());
 }
 
 } // namespace mercalo::shell

@@ -13,6 +13,7 @@ public:
     QString text() const;
     // Its place in the main window: top 0; left from the screen's height, as it always was.
     static QPoint placeFor(int screenHeightPx);
+    QPoint placeIn(const QSize &area, const QSize &outer) const override;
 
 private:
     QLabel *m_label;

@@ -24,6 +24,7 @@ QString forTheBox(QString text)
 FrHelp::FrHelp(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLiteral("frhelp"), parent)
 {
     setWindowTitle(QStringLiteral("Mercalo"));
+    setFrameKind(Frame::Fixed);
     // The panel's outer size is 2610 x 1995; what is left under the title bar is ours.
     const QSize client = pxSize(2610, 1995 - 400);
     setFixedSize(client);

@@ -22,6 +22,8 @@ public:
     QTimer &timer() { return m_timer; }
     // Its place from the main window's size (in pixels).
     static QPoint placeFor(QSize mainWindow, QSize panel);
+    // Inside the main window: from the size of its document area.
+    QPoint placeIn(const QSize &area, const QSize &outer) const override { return placeFor(area, outer); }
 
 public slots:
     void tick();

@@ -16,6 +16,21 @@ PaletteButton::PaletteButton(const QImage &picture, QWidget *parent) : QAbstract
     setAttribute(Qt::WA_Hover);
 }
 
+QFont PaletteButton::captionFont() const
+{
+    // An eighth of the button high, smaller where a word of the caption would not fit across.
+    QFont f = font();
+    const QStringList words = QString(text()).remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int size = qMax(8, height() / 8); size >= 7; --size) {
+        f.setPixelSize(size);
+        const QFontMetrics fm(f);
+        int widest = 0;
+        for (const QString &w : words) widest = qMax(widest, fm.horizontalAdvance(w));
+        if (widest <= width() - 4) break;
+    }
+    return f;
+}
+
 QSize PaletteButton::sizeHint() const
 {
     return pxSize(1095, 1095);
@@ -52,9 +67,7 @@ void PaletteButton::paintEvent(QPaintEvent *)
     const QRect picRect((width() - pic) / 2 + (down ? 1 : 0), 4 + (down ? 1 : 0), pic, pic);
     p.drawImage(picRect, m_picture);
 
-    QFont f = font();
-    f.setPixelSize(qMax(8, height() / 8));
-    p.setFont(f);
+    p.setFont(captionFont());
     p.setPen(QColor(0x10, 0x20, 0x30));
     const QRect textRect(2, picRect.bottom() + 2, width() - 4, height() - picRect.bottom() - 4);
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, text());
@@ -80,6 +93,7 @@ const QList<PaletteEntry> &FrPalette::entries()
 FrPalette::FrPalette(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLiteral("frpalette"), parent)
 {
     setWindowTitle(QStringLiteral("Quick Menu"));
+    setFrameKind(Frame::ToolNoClose);
     // The buttons reach 1080 + 1095 across and 4320 + 1095 down.
     setFixedSize(pxSize(2175, 5415));
     const QList<PaletteEntry> &list = entries();

@@ -13,6 +13,8 @@ class PaletteButton : public QAbstractButton {
 public:
     PaletteButton(const QImage &picture, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // The font of the caption under the picture.
+    QFont captionFont() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

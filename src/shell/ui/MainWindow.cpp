@@ -7,10 +7,10 @@
 #include "shell/Startup.h"
 #include "shell/ui/Artwork.h"
 #include "shell/ui/ChildWindows.h"
-#include "shell/ui/FrDate.h"
-#include "shell/ui/FrHelp.h"
 #include "shell/ui/FrmSetup.h"
+#include "shell/ui/FrmTesto.h"
 #include "uikit/ChildWindow.h"
+#include "uikit/Mnemonics.h"
 #include "uikit/Twips.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #ifdef MERCALO_HAVE_REPORTS
@@ -65,10 +65,16 @@ MainWindow::MainWindow(Context &ctx, Options options, QWidget *parent)
     m_mdi = new Workspace(artwork::load(ctx.shopFolder, artwork::mainBackgroundFile, artwork::mainBackground()), this);
     m_mdi->setObjectName(QStringLiteral("workspace"));
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (m_framing) return;   // a window being framed hears of it once it is in place
         if (auto *w = sub ? qobject_cast<ChildWindow *>(sub->widget()) : nullptr) w->activated();
     });
     buildMenus();
+    // Alt+letter reaches the active child window's controls before the menu titles.
+    qApp->installEventFilter(new ChildMnemonics(this, [this]() -> QWidget * {
+        QMdiSubWindow *sub = m_mdi->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    }, this));
     m_ctx.windows = this;
 }
 
@@ -151,7 +157,11 @@ QAction *MainWindow::menuAction(const QString &menu, const QString &itemCaption)
 
 void MainWindow::openText(const QString &file)
 {
-    if (m_ctx.outside) m_ctx.outside->startTextEditor(m_ctx.path(file));
+    const QString path = m_ctx.path(file);
+    if (m_ctx.outside && m_ctx.outside->startTextEditor(path)) return;
+    // No editor on this machine: the program's own window shows the file.
+    auto *viewer = qobject_cast<FrmTesto *>(open(QStringLiteral("frmtesto")));
+    if (viewer) viewer->showFile(path);
 }
 
 void MainWindow::printReorderList()
@@ -216,34 +226,44 @@ QObject *MainWindow::open(const QString &name)
     return addChild(name, widget)->widget();
 }
 
+namespace {
+
+// The title bar buttons and border of each kind of child window.
+Qt::WindowFlags frameFlags(ChildWindow::Frame frame)
+{
+    const Qt::WindowFlags titleOnly = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    switch (frame) {
+    case ChildWindow::Frame::Sizable: return Qt::SubWindow;
+    // The document area draws the close box only beside a system menu.
+    case ChildWindow::Frame::Fixed:
+    case ChildWindow::Frame::Tool: return titleOnly | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    case ChildWindow::Frame::ToolNoClose: return titleOnly;
+    case ChildWindow::Frame::None: return Qt::SubWindow | Qt::FramelessWindowHint;
+    }
+    return Qt::SubWindow;
+}
+
+} // namespace
+
 QMdiSubWindow *MainWindow::addChild(const QString &name, QWidget *widget)
 {
+    auto *child = qobject_cast<ChildWindow *>(widget);
+    const ChildWindow::Frame frame = child ? child->frameKind() : ChildWindow::Frame::Sizable;
     const QSize client = widget->size();
-    QPoint place = widget->pos();   // a window that placed itself keeps its place; else top-left
+    const QPoint own = widget->pos();
 
-    Qt::WindowFlags flags = Qt::SubWindow;
-    if (name == QLatin1String("frdate"))
-        flags |= Qt::FramelessWindowHint;
-    else if (name == QLatin1String("frpalette"))
-        flags |= Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    else if (name == QLatin1String("frhelp"))
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-
-    QMdiSubWindow *sub = m_mdi->addSubWindow(widget, flags);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(widget, frameFlags(frame));
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (widget->windowIcon().isNull()) sub->setWindowIcon(QIcon(QPixmap::fromImage(artwork::paletteIcon(4, 16))));
-    sub->show();
-    // The frame around the window's own size.
-    sub->resize(client + (sub->size() - widget->size()));
-    if (name == QLatin1String("frdate")) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        place = FrDate::placeFor(screen ? screen->geometry().height() : height());
-    } else if (name == QLatin1String("frhelp")) {
-        place = FrHelp::placeFor(size(), sub->size());
-    } else if (name == QLatin1String("frpalette")) {
-        place = QPoint(0, 0);
+    {
+        // Shown, framed and placed first; only then does the window hear that it is active, so
+        // what it does on activation (grow, move, ask) starts from its place, not ours after it.
+        const QScopedValueRollback framing(m_framing, true);
+        sub->show();
+        sub->resize(client + (sub->size() - widget->size()));
+        const QPoint place = child ? child->placeIn(m_mdi->viewport()->size(), sub->size()) : own;
+        sub->move(place);
     }
-    sub->move(place);
     m_children.insert(name, sub);
     // A window that closes itself takes its frame along.
     // (Looked at once events run again, when a frame that is itself going has gone.)
@@ -252,7 +272,11 @@ QMdiSubWindow *MainWindow::addChild(const QString &name, QWidget *widget)
             if (QPointer<QMdiSubWindow> s = m_children.value(name); s && !s->widget()) s->close();
         });
     });
-    m_mdi->setActiveSubWindow(sub);
+    if (m_mdi->activeSubWindow() == sub) {
+        if (child) child->activated();
+    } else {
+        m_mdi->setActiveSubWindow(sub);
+    }
     return sub;
 }
 

@@ -64,6 +64,7 @@ private:
     QMap<QString, QPointer<QMdiSubWindow>> m_children;
     bool m_loaded = false;
     bool m_unloaded = false;
+    bool m_framing = false;   // a new child window is being framed and placed
 };
 
 } // namespace mercalo::shell

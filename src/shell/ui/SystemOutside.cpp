@@ -44,8 +44,27 @@ bool SystemOutside::startTextEditor(const QString &file)
     const QString program = findProgram(textEditors());
     if (!program.isEmpty() && QProcess::startDetached(program, file.isEmpty() ? QStringList() : QStringList{file}))
         return true;
-    // No editor of our list: the desktop's own choice for the file.
-    return !file.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // No editor of our list: the desktop's own choice for the file, when it has one (the
+    // desktop's opener starts also where nothing is set for text files, and then shows nothing).
+    return !file.isEmpty() && hasDesktopTextEditor() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+bool SystemOutside::hasDesktopTextEditor()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    return true;
+#endif
 }
 
 bool SystemOutside::openUrl(const QString &url)

@@ -16,6 +16,8 @@ public:
     static QString findProgram(const QStringList &candidates);
     static const QStringList &calculators();
     static const QStringList &textEditors();
+    // The desktop names a program for plain text files.
+    static bool hasDesktopTextEditor();
 };
 
 } // namespace mercalo::shell

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -58,9 +59,14 @@ FrmMagazzino1::FrmMagazzino1(Context &ctx, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    // Column widths in twips: names and producers wide, numbers narrow.
-    const int widths[] = {2100, 2100, 1575, 750, 900, 900, 750, 1050, 900};
+    // Column widths in twips: names and producers wide, numbers narrow; each at least as wide
+    // as its header.
+    const int widths[] = {2100, 2100, 1575, 840, 900, 1020, 750, 1140, 900};
     for (int c = 0; c < int(std::size(widths)); ++c) m_grid->setColumnWidth(c, px(widths[c]));
+    // The barcode column holds a whole EAN-13 code.
+    const int cellMargins = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) + 2;
+    m_grid->setColumnWidth(2, qMax(m_grid->columnWidth(2),
+                                   m_grid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + cellMargins));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { reposition(); });
 
     m_strip = new QWidget(this);

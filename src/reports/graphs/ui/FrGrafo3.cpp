@@ -25,7 +25,7 @@ FrGrafo3::FrGrafo3(Context &ctx, QWidget *parent) : ChildWindow(ctx, QStringLite
         l->setGeometry(r);
         return l;
     };
-    label(QStringLiteral("Nombre Articulo:"), QStringLiteral("Label1"), pxRect(120, 150, 1500, 255));
+    label(QStringLiteral("Nombre Articulo:"), QStringLiteral("Label1"), pxRect(120, 150, 1545, 255));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1"));
     m_name->setGeometry(pxRect(1680, 120, 2700, 315));
