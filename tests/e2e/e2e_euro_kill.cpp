@@ -140,7 +140,7 @@ private slots:
 
         const int kills = qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") > 0 ? qEnvironmentVariableIntValue("MERCALO_EURO_KILLS") : 10;
         QRandomGenerator rng(QRandomGenerator::global()->generate());
-        int lastConverted = 0, midPass = 0;
+        int lastConverted = 0, midPass = 0, killed = 0;
         // How far the pass has come, read beside the program as any other reader would.
         QSqlDatabase watcher = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("watcher"));
         watcher.setDatabaseName(dbPath);
@@ -169,6 +169,7 @@ private slots:
                 QTest::qWait(int(rng.bounded(0, 120)));
             }
             ::kill(pid_t(program.processId()), SIGKILL);
+            ++killed;
             QVERIFY(program.waitForFinished(10000));
             int n = 0;
             checkAfterStop(k + 1, n);
@@ -179,7 +180,7 @@ private slots:
             if (n == 100000) break;
             // Undo nothing: the next start goes on from the mark.
         }
-        qInfo("kills: %d, %d of them in the middle of a pass; %d articles converted before the last start", kills, midPass,
+        qInfo("kills: %d, %d of them in the middle of a pass; %d articles converted before the last start", killed, midPass,
               lastConverted);
 
         watcher.close();
