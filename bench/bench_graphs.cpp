@@ -1,8 +1,8 @@
-// The sales graphs on a shop-sized database (tools/generator; 5,000,000 sale lines,
-// 200,000 loads, 100,000 articles):
+// The sales graphs on the generator's shop (tools/generator; scripts/bench makes it, `--scale 10`
+// the ten-times one):
 //   MERCALO_BENCH_DB=/path/solvara.mdb bench_graphs
-// Targets: the monthly graph (124 sums) and the article graph (51 queries) within 150 ms each,
-// the global graph within 1 s. The graphs only read: the database is opened in place.
+// Targets: the monthly graph (124 sums) and the article graph (51 queries) within 50 ms each,
+// the global graph's whole window within 100 ms, at either scale. The graphs only read: the database is opened in place.
 #include "reports/graphs/Grafici.h"
 #include "reports/graphs/ui/FrGrafo1.h"
 #include "reports/graphs/ui/FrGrafo2.h"

@@ -1,28 +1,36 @@
-// The PC's share of the register link, on a shop of 100,000 articles and a million sale
-// lines: one item-request tick (look-up, prices, reply, sale line) and the close of a ticket
-// of 20 lines, for both register models; an idle poll tick; the same ticks with the link's trace
-// on; the status line's reading of the link. The line is a fake; the database is a real file.
+// The PC's share of the register link on the generator's shop (tools/generator; scripts/bench
+// makes it, `--scale 10` the ten-times one): one item-request tick (look-up, prices, reply, sale
+// line with its running totals) and the close of a ticket of 20 lines, for both register
+// models; an idle poll tick, the same with the link's trace on, and the status line's reading of
+// the link. The line is a fake; the database is a copy of the shop's file (the ticks write):
+//   MERCALO_BENCH_DB=/path/solvara.mdb bench_link
+// Targets: an item tick within 1 ms, the close of 20 lines within 5 ms.
 #include "link/Frames.h"
 #include "link/LinkStatus.h"
 #include "link/LinkTrace.h"
 #include "link/RegisterLink.h"
 #include "store/Context.h"
 #include "store/Database.h"
-#include "support/TestShop.h"
+#include "support/RecordingServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 using namespace mercalo;
 using namespace mercalo::link;
 
 namespace {
 
-constexpr int kArticles = 100000;
-constexpr int kSaleLines = 1000000;
+QString g_source;
+int kArticles = 0;
 
 class BenchLine : public SerialLine {
 public:
@@ -34,36 +42,44 @@ public:
     bool isOpen() const override { return true; }
 };
 
-QString barcodeOf(int i) { return QStringLiteral("%1").arg(8000000000000LL + qint64(i) * 7, 13, 10, QLatin1Char('0')); }
+// The generator's barcodes: 84 + the article number on 10 digits + the check digit.
+QString barcodeOf(int code)
+{
+    const QString s = QString::number(840000000000LL + code - 1);
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += (s[i].unicode() - '0') * (i % 2 ? 3 : 1);
+    return s + QChar(u'0' + (10 - sum % 10) % 10);
+}
 
-struct Shop : test::TestShop {
+struct Shop {
+    // The copy lives beside the shop's file (the same disk), and goes when the run ends.
+    QTemporaryDir dir{QFileInfo(g_source).absolutePath() + QStringLiteral("/bench-link-XXXXXX")};
+    Context ctx;
+    FixedClock clock{QDate(2026, 12, 13)};
+    test::RecordingMessages messages;
     BenchLine line;
     std::unique_ptr<RegisterLink> link;
 
     Shop()
     {
-        Database &db = *ctx.Base_dati;
-        db.beginTransaction();
-        db.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (0, 0), (1, 21), (2, 10), (3, 4)"));
-        // Articles with 13-digit barcodes, a few on offer or discounted.
-        db.executeNative(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") + QString::number(kArticles) + QStringLiteral(") "
-            "INSERT INTO magazzino (cod_art, codbar, nome, descrizione, prezzo_vendita, prezzo_vendita_iva, prezzo_vendita_e, "
-            "prezzo_vendita_iva_e, aliquota, offerta, sconto, giacenza, previsto, integrazione) "
-            "SELECT i, printf('%013d', 8000000000000 + i * 7), 'ARTICULO ' || i, 'PRODUCTOR ' || (i % 500), "
-            "100 + i % 900, (100 + i % 900) * 1.21, round((100 + i % 900) / 166.386, 2), round((100 + i % 900) * 1.21 / 166.386, 2), "
-            "1 + i % 3, (i % 10 = 0), CASE WHEN i % 7 = 0 THEN 5 ELSE 0 END, 50, 60, 10 FROM n"));
-        // A million sale lines over the two years before today.
-        db.executeNative(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") + QString::number(kSaleLines) + QStringLiteral(") "
-            "INSERT INTO scontrino (id_sco, cod_sco, data, flag_reg, cod_art, descrizione, quanti, prezzo, prezzo_e, iva, sconto, ptot, ptot_e) "
-            "SELECT i, 1 + (i / 20) % 60, date('2026-12-12', '-' || (i / 1400) || ' days'), CASE WHEN i % 2 = 0 THEN 'A' ELSE 'B' END, "
-            "1 + (i * 7919) % ") + QString::number(kArticles) + QStringLiteral(", 'ARTICULO', 1 + i % 3, 500, 3.01, 21, 0, 500 * (1 + i % 3), 3.01 * (1 + i % 3) FROM n"));
-        db.commit();
-        db.executeNative(QStringLiteral("ANALYZE"));
-        ctx.Elenco_aliquote = db.openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+        const QString copy = dir.filePath(QStringLiteral("solvara.mdb"));
+        if (!QFile::copy(g_source, copy)) qFatal("bench_link: cannot copy %s", qPrintable(g_source));
+        if (QFileInfo::exists(g_source + QStringLiteral("-wal"))) QFile::copy(g_source + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+        ctx.Base_dati = Database::open(copy);
+        ctx.clock = &clock;
+        ctx.messages = &messages;
+        ctx.shopFolder = dir.path();
+        QSqlQuery q = ctx.Base_dati->run(QStringLiteral("SELECT max(cod_art) FROM magazzino"));
+        kArticles = q.next() ? q.value(0).toInt() : 0;
+        ctx.Elenco_aliquote = ctx.Base_dati->openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
         link = std::make_unique<RegisterLink>(ctx);
         link->setLine(Cassa::A, &line);
+    }
+    ~Shop()
+    {
+        link.reset();
+        ctx.Elenco_aliquote.reset();
+        ctx.Base_dati.reset();
     }
 };
 
@@ -97,7 +113,7 @@ void itemTick(benchmark::State &state, bool rk40)
     for (auto _ : state) {
         state.PauseTiming();
         tag = tag >= 'Z' ? '0' : char(tag + 1);
-        const QString code = barcodeOf(1 + int(rng.bounded(kArticles)));
+        const QString code = barcodeOf(1 + int(rng.bounded(quint32(kArticles))));
         s.line.input = rk40 ? item40(tag, code) : item80(tag, code);
         state.ResumeTiming();
         s.link->tick(Cassa::A);
@@ -117,7 +133,7 @@ void closeTick(benchmark::State &state, bool rk40)
         state.PauseTiming();
         for (int i = 0; i < 20; ++i) {
             tag = tag >= 'Z' ? '0' : char(tag + 1);
-            const QString code = barcodeOf(1 + int(rng.bounded(kArticles)));
+            const QString code = barcodeOf(1 + int(rng.bounded(quint32(kArticles))));
             s.line.input = rk40 ? item40(tag, code) : item80(tag, code);
             s.link->tick(Cassa::A);
         }
@@ -227,6 +243,11 @@ BENCHMARK(BM_ItemTick_RK40_NoSync)->Unit(benchmark::kMicrosecond)->Repetitions(3
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    g_source = qEnvironmentVariable("MERCALO_BENCH_DB", QStringLiteral("/tmp/bigshop/solvara.mdb"));
+    if (!QFileInfo::exists(g_source)) {
+        std::fprintf(stderr, "bench_link: %s not found; make it with scripts/bench or tools/generator\n", qPrintable(g_source));
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

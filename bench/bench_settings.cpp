@@ -1,5 +1,5 @@
-// The euro re-computation of every article's two euro sale prices on a shop-sized
-// article table (100,000 articles of tools/generator's database):
+// The euro re-computation of every article's two euro sale prices on the articles of the
+// generator's shop (100,000, or 1,000,000 with scripts/bench --scale 10):
 //   MERCALO_BENCH_DB=/path/solvara.mdb bench_settings
 // Target: within 5 s, with the window kept responsive: the counters give the pauses in which
 // events ran and the longest stretch without one. The pass writes, so it runs on a copy of
@@ -67,7 +67,7 @@ void BM_euro_recompute(benchmark::State &st)
 } // namespace
 
 // Arguments: rows and milliseconds between two pauses; the first pair is the window's own.
-BENCHMARK(BM_euro_recompute)->Args({5000, 50})->Args({2000, 25})->Args({100000, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_euro_recompute)->Args({20000, 40})->Args({5000, 50})->Args({10000000, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -20,6 +20,7 @@ namespace {
 
 std::unique_ptr<Database> g_db;
 QDate g_today(2026, 12, 13);
+int g_articles = 1;   // the shop's article count (codes 1..n)
 
 Database &db() { return *g_db; }
 
@@ -77,7 +78,7 @@ void BM_barcode_lookup_store(benchmark::State &st)
 {
     int i = 0;
     for (auto _ : st) {
-        const QString code = barcodeOf(1 + (i++ * 7919) % 100000);
+        const QString code = barcodeOf(1 + (i++ * 7919) % g_articles);
         auto rs = db().openRecordset(QStringLiteral("select * from magazzino where codbar like '") + code + QStringLiteral("*'"),
                                      dbOpenSnapshot);
         rs->findFirst(QStringLiteral("codbar like '") + code + QLatin1Char('\''));
@@ -89,7 +90,7 @@ void BM_barcode_lookup_native(benchmark::State &st)
 {
     int i = 0;
     for (auto _ : st) {
-        const QString code = barcodeOf(1 + (i++ * 7919) % 100000);
+        const QString code = barcodeOf(1 + (i++ * 7919) % g_articles);
         QSqlQuery q = native(QStringLiteral("SELECT * FROM magazzino WHERE codbar LIKE ?"), {code + QLatin1Char('%')});
         QVariantList row;
         bool found = false;
@@ -120,12 +121,20 @@ void BM_day_sum_native(benchmark::State &st)
     }
 }
 
+// The same day's sum as the graphs now read it: the running total of the day.
+void BM_day_total_store(benchmark::State &st)
+{
+    for (auto _ : st)
+        benchmark::DoNotOptimize(db().firstField(QStringLiteral("select vendite + vendite_resto from totali_giorno where data=datevalue('")
+                                                 + Regional::formatDate(g_today.addDays(-40)) + QStringLiteral("')")));
+}
+
 void BM_article_month_sum_store(benchmark::State &st)
 {
     const QDate from(2026, 11, 1), to(2026, 11, 30);
     int i = 0;
     for (auto _ : st) {
-        const int code = 1 + (i++ * 7919) % 100000;
+        const int code = 1 + (i++ * 7919) % g_articles;
         benchmark::DoNotOptimize(db().firstField(
             QStringLiteral("select sum(ptot) from scontrino where data>=datevalue('") + Regional::formatDate(from)
             + QStringLiteral("') and data<=datevalue('") + Regional::formatDate(to) + QStringLiteral("') and  cod_art=")
@@ -137,7 +146,7 @@ void BM_article_month_sum_native(benchmark::State &st)
     const QString from = QStringLiteral("2026-11-01"), to = QStringLiteral("2026-11-30");
     int i = 0;
     for (auto _ : st) {
-        const int code = 1 + (i++ * 7919) % 100000;
+        const int code = 1 + (i++ * 7919) % g_articles;
         QSqlQuery q = native(QStringLiteral("SELECT sum(ptot) FROM scontrino WHERE data >= ? AND data <= ? AND cod_art = ?"),
                              {from, to, code});
         q.next();
@@ -155,6 +164,7 @@ BENCHMARK(BM_barcode_lookup_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_barcode_lookup_native)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_day_sum_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_day_sum_native)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_day_total_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_article_month_sum_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_article_month_sum_native)->Unit(benchmark::kMicrosecond);
 
@@ -167,6 +177,7 @@ int main(int argc, char **argv)
         return 1;
     }
     g_db = Database::open(path);
+    if (QSqlQuery q = g_db->run(QStringLiteral("SELECT max(cod_art) FROM magazzino")); q.next()) g_articles = qMax(1, q.value(0).toInt());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

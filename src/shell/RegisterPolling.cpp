@@ -2,6 +2,8 @@
 
 #include "link/QtSerialLine.h"
 
+#include <algorithm>
+
 namespace mercalo::shell {
 
 using link::Cassa;
@@ -17,6 +19,12 @@ RegisterPolling::RegisterPolling(Context &ctx, LineOpener opener, QObject *paren
     }
     if (!ctx.pendingJournal.isEmpty() && ctx.Base_dati) m_link->setJournal(ctx.pendingJournal);
     m_pendingShown = m_link->pendingSaleLines();
+    // Sale lines an earlier run kept in its journal hold their ticket numbers too: the day's
+    // next number comes after them.
+    if (!m_link->pending().isEmpty() && ctx.clock) {
+        ctx.Prossimo_ticket_a = std::max(ctx.Prossimo_ticket_a, m_link->pending().highestTicket(Cassa::A, ctx.today()) + 1);
+        ctx.Prossimo_ticket_b = std::max(ctx.Prossimo_ticket_b, m_link->pending().highestTicket(Cassa::B, ctx.today()) + 1);
+    }
     m_pendingTimer.setInterval(link::RegisterLink::kFlushEveryMs);
     connect(&m_pendingTimer, &QTimer::timeout, this, [this] {
         if (m_inTick || m_link->pending().isEmpty()) return;

@@ -30,11 +30,11 @@ QVariant fieldOf(Recordset &rs, const QString &name)
 
 } // namespace
 
-void startupRoutine(Context &ctx, const std::function<void()> &showSetup)
+void startupRoutine(Context &ctx, const std::function<void()> &showSetup, const Database::Progress &progress)
 {
     ctx.Messaggio_guida = welcomeText();
     ctx.Cliente_nuovo = -1;
-    ctx.Base_dati = Database::open(ctx.path(QStringLiteral("solvara.mdb")));
+    ctx.Base_dati = Database::open(ctx.path(QStringLiteral("solvara.mdb")), progress);
 
     ctx.Prossimo_ticket_a = Prossimo_del_giorno(ctx.db(), ctx.today(), QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
                                                 QStringLiteral("data"), QStringLiteral(" and flag_reg='A'"));
@@ -89,6 +89,7 @@ void mainLoad(Context &ctx, RegisterPolling &polling, const LoadHooks &hooks)
 
     config->close();
     polling.startLink();
+    if (hooks.finishEuroPass) hooks.finishEuroPass();
     if (hooks.showPalette) hooks.showPalette();
 
     readEuroSettings(ctx);

@@ -15,7 +15,8 @@ QString welcomeText();
 // Start-up routine, steps 1 to 7: help line, Cliente_nuovo, Base_dati, today's ticket numbers,
 // Elenco_aliquote, the register ports. `showSetup` is called (modally) when neither register
 // was ever set up. Throws DbError when the database cannot be opened or read.
-void startupRoutine(Context &ctx, const std::function<void()> &showSetup);
+// `progress` follows the one-time preparation of an older file (its running totals).
+void startupRoutine(Context &ctx, const std::function<void()> &showSetup, const Database::Progress &progress = {});
 
 // The register model written in `tipo_cassa`: RK40 (a trailing blank allowed) or else RK80.
 struct ModelChoice {
@@ -31,6 +32,8 @@ struct LoadHooks {
     std::function<void()> showDateBar;
     std::function<void(const QString &)> setCaption;
     std::function<void()> showPalette;
+    // Finishes a euro re-computation that a stop left unfinished (once the registers are served).
+    std::function<void()> finishEuroPass;
 };
 
 // The main window's Load, steps 1 to 8.

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace mercalo {
 
 namespace {
@@ -148,7 +150,7 @@ Database::Database(const QString &path, const QString &connectionName)
 {
 }
 
-std::unique_ptr<Database> Database::open(const QString &path)
+std::unique_ptr<Database> Database::open(const QString &path, const Progress &progress)
 {
     QFile f(path);
     if (!f.exists())
@@ -224,7 +226,66 @@ std::unique_ptr<Database> Database::open(const QString &path)
     opened->m_writeProblem = problem;
     opened->m_readOnlyOpen = readOnly;
     opened->m_schemaCurrent = schemaCurrent;
+    // The running totals of a file that has never had them (a file of an older version, just
+    // brought up to date) are filled from its rows once. A file that cannot take that now is
+    // read as it is, its sums then taken from the rows, and filled at a later start.
+    auto totalsFilled = [&opened] {
+        QSqlQuery q = opened->run(QStringLiteral("SELECT count(*) FROM totali_generali"));
+        return q.next() && q.value(0).toInt() > 0;
+    };
+    try {
+        if (!totalsFilled()) opened->rebuildRunningTotals(progress);
+        opened->m_runningTotals = totalsFilled();
+    } catch (const DbError &) {
+        opened->m_runningTotals = false;
+    }
     return opened;
+}
+
+void Database::rebuildRunningTotals(const Progress &progress)
+{
+    beginTransaction();
+    try {
+        buildRunningTotals(progress);
+        commit();
+    } catch (const DbError &) {
+        try { rollback(); } catch (const DbError &) {}
+        throw;
+    }
+}
+
+void Database::buildRunningTotals(const Progress &progress)
+{
+    // Slices of about a year of sales each, and twenty ranges of article codes.
+    auto years = [this](const QString &table) {
+        schema::Bounds b;
+        QSqlQuery q = run(QStringLiteral("SELECT (SELECT min(data) FROM %1), (SELECT max(data) FROM %1)").arg(table));
+        if (!q.next()) return b;
+        bool ok1 = false, ok2 = false;
+        const int first = q.value(0).toString().left(4).toInt(&ok1), last = q.value(1).toString().left(4).toInt(&ok2);
+        if (ok1 && ok2 && last - first < 200)
+            for (int y = first + 1; y <= last; ++y) b << QStringLiteral("%1-01-01").arg(y, 4, 10, QLatin1Char('0'));
+        return b;
+    };
+    auto articles = [this](const QString &table) {
+        schema::Bounds b;
+        QSqlQuery q = run(QStringLiteral("SELECT (SELECT min(cod_art) FROM %1 WHERE cod_art IS NOT NULL), "
+                                         "(SELECT max(cod_art) FROM %1 WHERE cod_art < 1e300)").arg(table));
+        if (!q.next() || q.value(0).isNull() || q.value(1).isNull()) return b;
+        const double first = q.value(0).toDouble(), last = q.value(1).toDouble();
+        if (!(last > first)) return b;
+        for (int i = 1; i < 20; ++i) b << std::floor(first + (last - first) * i / 20);
+        return b;
+    };
+    const QList<schema::TotalsBuildStep> steps = schema::runningTotalsBuild(
+        years(QStringLiteral("scontrino")), years(QStringLiteral("acquisti")), articles(QStringLiteral("scontrino")),
+        articles(QStringLiteral("acquisti")));
+    int done = 0;
+    if (progress) progress(0, int(steps.size()));
+    for (const schema::TotalsBuildStep &step : steps) {
+        run(step.sql, step.values);
+        if (progress) progress(++done, int(steps.size()));
+    }
 }
 
 void Database::create(const QString &path)

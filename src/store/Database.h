@@ -6,15 +6,21 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace mercalo {
 
 class Database {
 public:
+    // Progress of a long piece of work: `done` of `total` steps.
+    using Progress = std::function<void(int done, int total)>;
+
     // Opens an existing database of ours. Throws DbError with a clear text for a missing
-    // file or a file that is not ours (the file is left untouched).
-    static std::unique_ptr<Database> open(const QString &path);
+    // file or a file that is not ours (the file is left untouched). A file of an older
+    // version gets what it lacks (the running totals, built once from its rows: `progress`
+    // follows that); a file that cannot be written then is used as it is.
+    static std::unique_ptr<Database> open(const QString &path, const Progress &progress = {});
     // Creates a new database with the schema and the configuration row. Refuses to
     // overwrite an existing file. Throws DbError.
     static void create(const QString &path);
@@ -58,6 +64,14 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // True when the file keeps the running totals of sales and loads (the schema's
+    // totali_* tables, filled); false only for an older file whose totals could not be filled
+    // yet (it could not be written when it was opened).
+    bool hasRunningTotals() const { return m_runningTotals; }
+    // Builds the running totals anew from scontrino and acquisti, in one transaction.
+    // Throws DbError (nothing changed then).
+    void rebuildRunningTotals(const Progress &progress = {});
+
     QSqlDatabase connection() const { return QSqlDatabase::database(m_connectionName, false); }
     QString path() const { return m_path; }
     bool isOpen() const;
@@ -68,12 +82,14 @@ public:
 
 private:
     Database(const QString &path, const QString &connectionName);
+    void buildRunningTotals(const Progress &progress);
     QString m_path;
     QString m_connectionName;
     bool m_inTransaction = false;
     WriteProblem m_writeProblem = WriteProblem::None;
     bool m_readOnlyOpen = false;
     bool m_schemaCurrent = true;
+    bool m_runningTotals = false;
 };
 
 } // namespace mercalo

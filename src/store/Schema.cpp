@@ -1,6 +1,7 @@
 #include "store/Schema.h"
 
 #include <QHash>
+#include <QPair>
 
 namespace mercalo::schema {
 
@@ -102,6 +103,11 @@ QStringList versionStatements(int version)
                 // the same transaction that records how far their journal got, so a line is
                 // never written twice, whatever stops the program.
                 QStringLiteral("CREATE TABLE pendenti_scritti (diario TEXT PRIMARY KEY, ultimo INTEGER NOT NULL)")};
+    case 4:
+        // The running totals come empty (no all-time row) to an older file: the store fills
+        // them from its rows right after, with its progress shown. What a file already has of
+        // them is kept.
+        return runningTotalsStatements() + euroPassStatements();
     default:
         return {};
     }
@@ -209,7 +215,185 @@ QStringList createStatements()
        << QStringLiteral("CREATE INDEX new_ddt_nome_c ON new_ddt (nome_c)");
     for (int v = 2; v <= schemaVersion; ++v)
         st << versionStatements(v);
+    // A new file's running totals are filled (there are no rows yet).
+    st << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)");
     return st;
+}
+
+namespace {
+
+// One running sum and the rounding error it has collected (compensated summation), so that a
+// total kept over millions of inserts, updates and deletes stays as exact as one fresh sum.
+struct Measure { const char *source; const char *total; };
+
+// Sales add up ptot / ptot_e, loads prezzo / prezzo_e.
+const Measure salesMeasures[] = {{"ptot", "vendite"}, {"ptot_e", "vendite_e"}};
+const Measure loadMeasures[] = {{"prezzo", "acquisti"}, {"prezzo_e", "acquisti_e"}};
+
+QString totalColumns()
+{
+    QStringList cols;
+    for (const char *c : {"vendite", "vendite_e", "acquisti", "acquisti_e"})
+        cols << QStringLiteral("%1 REAL NOT NULL DEFAULT 0, %1_resto REAL NOT NULL DEFAULT 0").arg(QString::fromLatin1(c));
+    return cols.join(QStringLiteral(", "));
+}
+
+// "col = col + x" with the error of that addition added to col_resto (Neumaier's step).
+QString accumulate(const QString &table, const QString &col, const QString &x)
+{
+    const QString s = table + QLatin1Char('.') + col;
+    return QStringLiteral("%2 = %1 + %3, %2_resto = %1_resto + CASE WHEN abs(%1) >= abs(%3) "
+                          "THEN (%1 - (%1 + %3)) + %3 ELSE (%3 - (%1 + %3)) + %1 END")
+        .arg(s, col, x);
+}
+
+// A row's amount as sum() reads it: Null adds nothing.
+QString amount(const QString &row, const char *column, int sign)
+{
+    return QStringLiteral("%1CAST(coalesce(%2.%3, 0) AS REAL)")
+        .arg(sign < 0 ? QStringLiteral("-") : QString(), row, QString::fromLatin1(column));
+}
+
+// The statements that add (sign 1) or take away (sign -1) one row of the source table.
+QStringList rowDelta(const QString &row, int sign, std::initializer_list<Measure> measures)
+{
+    QStringList cols, values, globalSet, upsertGiorno, upsertMese;
+    for (const Measure &m : measures) {
+        const QString t = QString::fromLatin1(m.total);
+        cols << t;
+        values << amount(row, m.source, sign);
+        globalSet << accumulate(QStringLiteral("totali_generali"), t, amount(row, m.source, sign));
+        upsertGiorno << accumulate(QStringLiteral("totali_giorno"), t, QStringLiteral("excluded.") + t);
+        upsertMese << accumulate(QStringLiteral("totali_articolo_mese"), t, QStringLiteral("excluded.") + t);
+    }
+    const QString c = cols.join(QStringLiteral(", ")), v = values.join(QStringLiteral(", "));
+    return {
+        QStringLiteral("UPDATE totali_generali SET %1 WHERE id = 1;").arg(globalSet.join(QStringLiteral(", "))),
+        QStringLiteral("INSERT INTO totali_giorno (data, %1) SELECT %2.data, %3 WHERE %2.data IS NOT NULL "
+                       "ON CONFLICT (data) DO UPDATE SET %4;")
+            .arg(c, row, v, upsertGiorno.join(QStringLiteral(", "))),
+        QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, %1) SELECT %2.cod_art, %3, %4 "
+                       "WHERE %2.cod_art IS NOT NULL AND %2.data IS NOT NULL "
+                       "ON CONFLICT (cod_art, periodo) DO UPDATE SET %5;")
+            .arg(c, row, monthPeriod(row + QStringLiteral(".data")), v, upsertMese.join(QStringLiteral(", "))),
+    };
+}
+
+QStringList totalsTriggers(const QString &table, std::initializer_list<Measure> measures)
+{
+    QStringList changed;
+    QStringList cols{QStringLiteral("data"), QStringLiteral("cod_art")};
+    for (const Measure &m : measures) cols << QString::fromLatin1(m.source);
+    for (const QString &c : cols) changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_ins AFTER INSERT ON %1 BEGIN %2 END")
+            .arg(table, rowDelta(QStringLiteral("NEW"), 1, measures).join(QLatin1Char(' '))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_del AFTER DELETE ON %1 BEGIN %2 END")
+            .arg(table, rowDelta(QStringLiteral("OLD"), -1, measures).join(QLatin1Char(' '))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_totali_upd AFTER UPDATE OF %2 ON %1 WHEN %3 BEGIN %4 %5 END")
+            .arg(table, cols.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR ")),
+                 rowDelta(QStringLiteral("OLD"), -1, measures).join(QLatin1Char(' ')),
+                 rowDelta(QStringLiteral("NEW"), 1, measures).join(QLatin1Char(' '))),
+    };
+}
+
+} // namespace
+
+QString monthPeriod(const QString &date)
+{
+    return QStringLiteral("CASE WHEN %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
+                          "AND substr(%1, 9, 2) BETWEEN '01' AND '28' THEN substr(%1, 1, 8) || '01' ELSE %1 END")
+        .arg(date);
+}
+
+QStringList runningTotalsStatements()
+{
+    const QString cols = totalColumns();
+    QStringList st{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_generali (id INTEGER PRIMARY KEY CHECK (id = 1), %1)").arg(cols),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_giorno (data TEXT NOT NULL PRIMARY KEY, %1)").arg(cols),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS totali_articolo_mese (cod_art INTEGER NOT NULL, periodo TEXT NOT NULL, %1, "
+                       "PRIMARY KEY (cod_art, periodo))").arg(cols),
+    };
+    st << totalsTriggers(QStringLiteral("scontrino"), {salesMeasures[0], salesMeasures[1]})
+       << totalsTriggers(QStringLiteral("acquisti"), {loadMeasures[0], loadMeasures[1]});
+    return st;
+}
+
+QStringList euroPassStatements()
+{
+    // The euro re-computation in progress: the two rates and how far it has come (row ids of
+    // magazzino). The row exists exactly while a pass is unfinished.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS ricalcolo_euro (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                           "cambio_vecchio REAL NOT NULL, cambio_nuovo REAL NOT NULL, "
+                           "fatto_fino_a INTEGER NOT NULL, ultimo INTEGER NOT NULL)")};
+}
+
+QList<TotalsBuildStep> runningTotalsBuild(const Bounds &salesYears, const Bounds &loadYears, const Bounds &salesArticles,
+                                          const Bounds &loadArticles)
+{
+    QList<TotalsBuildStep> steps;
+    steps << TotalsBuildStep{QStringLiteral("DELETE FROM totali_giorno"), {}}
+          << TotalsBuildStep{QStringLiteral("DELETE FROM totali_articolo_mese"), {}}
+          << TotalsBuildStep{QStringLiteral("DELETE FROM totali_generali"), {}}
+          << TotalsBuildStep{QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)"), {}};
+
+    struct Source { const char *table; std::initializer_list<Measure> measures; const Bounds *years, *articles; };
+    const Source sources[] = {
+        {"scontrino", {salesMeasures[0], salesMeasures[1]}, &salesYears, &salesArticles},
+        {"acquisti", {loadMeasures[0], loadMeasures[1]}, &loadYears, &loadArticles},
+    };
+    for (const Source &src : sources) {
+        const QString table = QString::fromLatin1(src.table);
+        QStringList cols, sums, giornoSet, meseSet;
+        for (const Measure &m : src.measures) {
+            const QString t = QString::fromLatin1(m.total);
+            cols << t;
+            sums << QStringLiteral("total(%1)").arg(QString::fromLatin1(m.source));
+            giornoSet << accumulate(QStringLiteral("totali_giorno"), t, QStringLiteral("excluded.") + t);
+            meseSet << accumulate(QStringLiteral("totali_articolo_mese"), t, QStringLiteral("excluded.") + t);
+        }
+        const QString c = cols.join(QStringLiteral(", ")), s = sums.join(QStringLiteral(", "));
+        // Slices: below the first bound, between two bounds, from the last bound on (a slice
+        // open at both ends when there are no bounds), so every row falls in exactly one.
+        auto slices = [](const Bounds &b, const QString &column) {
+            QList<QPair<QString, QVariantList>> r;
+            if (b.isEmpty()) {
+                r << qMakePair(QStringLiteral("%1 IS NOT NULL").arg(column), QVariantList{});
+                return r;
+            }
+            r << qMakePair(QStringLiteral("%1 < ?").arg(column), QVariantList{b.first()});
+            for (int i = 0; i + 1 < b.size(); ++i)
+                r << qMakePair(QStringLiteral("%1 >= ? AND %1 < ?").arg(column), QVariantList{b[i], b[i + 1]});
+            r << qMakePair(QStringLiteral("%1 >= ?").arg(column), QVariantList{b.last()});
+            return r;
+        };
+        for (const auto &slice : slices(*src.years, QStringLiteral("data")))
+            steps << TotalsBuildStep{
+                QStringLiteral("INSERT INTO totali_giorno (data, %1) SELECT data, %2 FROM %3 WHERE %4 GROUP BY data "
+                               "ON CONFLICT (data) DO UPDATE SET %5")
+                    .arg(c, s, table, slice.first, giornoSet.join(QStringLiteral(", "))),
+                slice.second};
+        for (const auto &slice : slices(*src.articles, QStringLiteral("cod_art")))
+            steps << TotalsBuildStep{
+                QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, %1) "
+                               "SELECT cod_art, %2, %3 FROM %4 WHERE %5 AND data IS NOT NULL GROUP BY 1, 2 "
+                               "ON CONFLICT (cod_art, periodo) DO UPDATE SET %6")
+                    .arg(c, monthPeriod(QStringLiteral("data")), s, table, slice.first, meseSet.join(QStringLiteral(", "))),
+                slice.second};
+    }
+    // All time: the days' totals and the rows without a date.
+    QStringList set;
+    auto allTime = [&set](const Measure &m, const QString &table) {
+        const QString t = QString::fromLatin1(m.total);
+        set << QStringLiteral("%1 = (SELECT total(%1) + total(%1_resto) FROM totali_giorno) "
+                              "+ (SELECT total(%2) FROM %3 WHERE data IS NULL), %1_resto = 0")
+                   .arg(t, QString::fromLatin1(m.source), table);
+    };
+    for (const Measure &m : salesMeasures) allTime(m, QStringLiteral("scontrino"));
+    for (const Measure &m : loadMeasures) allTime(m, QStringLiteral("acquisti"));
+    steps << TotalsBuildStep{QStringLiteral("UPDATE totali_generali SET %1 WHERE id = 1").arg(set.join(QStringLiteral(", "))), {}};
+    return steps;
 }
 
 QStringList upgradeStatements(int fromVersion)

@@ -2,6 +2,7 @@
 // The tables of solvara.mdb, their columns and how each column is kept.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace mercalo::schema {
 
@@ -20,7 +21,34 @@ QString configurationRowStatement();
 
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int applicationId = 0x4D52434C; // "MRCL"
-constexpr int schemaVersion = 3;
+// 4: running totals of sales and loads, the euro re-computation's progress row.
+constexpr int schemaVersion = 4;
+
+// The running totals of sales (scontrino) and stock loads (acquisti) that the graphs read:
+// all time (totali_generali), per day (totali_giorno, keyed by the row's data as stored) and
+// per article and period (totali_articolo_mese). Triggers keep them in the transaction of
+// every insert, update and delete, whoever writes. Each amount is a pair: the sum and the
+// rounding error collected so far (column_resto); the total is their sum. The all-time row
+// exists once the totals have been filled from the rows (a new file: at once; an older one:
+// when it is first opened).
+QStringList runningTotalsStatements();
+// The period of totali_articolo_mese for a date expression: days 01 to 28 of a month go to
+// the month's first day, any other value (29th to 31st, a text that is no date) stands for
+// itself, so a range of days compares on periods exactly as on the dates themselves.
+QString monthPeriod(const QString &dateExpression);
+
+// The progress row of the euro re-computation.
+QStringList euroPassStatements();
+
+// Filling the running totals of an existing file, in slices so that progress can be shown.
+// Bounds split the rows: by date for the days, by article code for the articles.
+using Bounds = QVariantList;
+struct TotalsBuildStep {
+    QString sql;
+    QVariantList values;
+};
+QList<TotalsBuildStep> runningTotalsBuild(const Bounds &salesYears, const Bounds &loadYears,
+                                          const Bounds &salesArticles, const Bounds &loadArticles);
 
 QStringList tableNames();
 

@@ -38,8 +38,9 @@ private slots:
         t.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("solvara.mdb")),
                                             QStringLiteral("select count(*) from sqlite_master where type='table'")});
         QVERIFY(t.waitForFinished(20000));
-        // The shop's eleven tables and the record of the sales journal written.
-        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("12"));
+        // The shop's eleven tables, the record of the sales journal written, the three of
+        // running totals and the euro pass's progress row.
+        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("16"));
 
         // A second creation refuses to overwrite and fails.
         QProcess again;

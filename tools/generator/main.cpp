@@ -352,9 +352,14 @@ int main(int argc, char *argv[])
         for (const QString &st : mercalo::schema::createStatements())
             if (st.startsWith(QLatin1String("CREATE INDEX")) || st.startsWith(QLatin1String("CREATE TRIGGER")))
                 db.exec(st.toStdString());
-        db.exec("ANALYZE");
-        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         sqlite3_close(db.h);
+        db.h = nullptr;
+        // The running totals of the graphs, built from the rows once, as an existing file gets them.
+        auto shop = mercalo::Database::open(path);
+        shop->rebuildRunningTotals();
+        shop->executeNative(QStringLiteral("ANALYZE"));
+        shop->executeNative(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        shop.reset();
         out << "Generated " << path << ": " << nArticles << " articles, " << nCustomers << " customers, " << nSuppliers
             << " suppliers, " << nSales << " sale lines over " << days << " days, " << nLoads << " stock loads, "
             << nInvoices << " invoices, " << nDdt << " delivery notes in " << QString::number(timer.elapsed() / 1000.0, 'f', 1)

@@ -28,8 +28,41 @@ double sumOrZero(Database &db, const QString &statement, int *queries)
 
 namespace {
 
-QString salesColumn(bool euro) { return euro ? QStringLiteral("ptot_e") : QStringLiteral("ptot"); }
-QString purchasesColumn(bool euro) { return euro ? QStringLiteral("prezzo_e") : QStringLiteral("prezzo"); }
+// Where the sums come from: the running totals the database keeps (read in constant time),
+// or, in an older file that could not be brought up to date, the rows themselves.
+struct Sources {
+    QString salesDay, purchasesDay;            // ... + "d/m/y')"
+    QString salesAll, purchasesAll;
+    QString salesRange, purchasesRange;        // ... + "first') and <date>"
+    QString dateColumn;
+};
+
+Sources sourcesFor(Database &db, bool euro)
+{
+    Sources s;
+    if (db.hasRunningTotals()) {
+        const QString v = euro ? QStringLiteral("(vendite_e + vendite_e_resto)") : QStringLiteral("(vendite + vendite_resto)");
+        const QString a = euro ? QStringLiteral("(acquisti_e + acquisti_e_resto)") : QStringLiteral("(acquisti + acquisti_resto)");
+        s.salesDay = QStringLiteral("select ") + v + QStringLiteral(" from totali_giorno where data=datevalue('");
+        s.purchasesDay = QStringLiteral("select ") + a + QStringLiteral(" from totali_giorno where data=datevalue('");
+        s.salesAll = QStringLiteral("select ") + v + QStringLiteral(" from totali_generali ");
+        s.purchasesAll = QStringLiteral("select ") + a + QStringLiteral(" from totali_generali ");
+        s.salesRange = QStringLiteral("select sum") + v + QStringLiteral(" from totali_articolo_mese where periodo>=datevalue('");
+        s.purchasesRange = QStringLiteral("select sum") + a + QStringLiteral(" from totali_articolo_mese where periodo>=datevalue('");
+        s.dateColumn = QStringLiteral("periodo");
+        return s;
+    }
+    const QString v = euro ? QStringLiteral("ptot_e") : QStringLiteral("ptot");
+    const QString a = euro ? QStringLiteral("prezzo_e") : QStringLiteral("prezzo");
+    s.salesDay = QStringLiteral("select sum(") + v + QStringLiteral(") from scontrino where data=datevalue('");
+    s.purchasesDay = QStringLiteral("select sum(") + a + QStringLiteral(") from acquisti where data=datevalue('");
+    s.salesAll = QStringLiteral("select sum(") + v + QStringLiteral(") from scontrino ");
+    s.purchasesAll = QStringLiteral("select sum(") + a + QStringLiteral(") from acquisti ");
+    s.salesRange = QStringLiteral("select sum(") + v + QStringLiteral(") from scontrino where data>=datevalue('");
+    s.purchasesRange = QStringLiteral("select sum(") + a + QStringLiteral(") from acquisti where data>=datevalue('");
+    s.dateColumn = QStringLiteral("data");
+    return s;
+}
 
 // datevalue('d/m/y'): the numbers' plain text, without leading zeros.
 QString dayText(int d, int m, int y)
@@ -44,8 +77,9 @@ GraphGrid monthlyGrid(Database &db, int month, int year, bool euro, int *queries
     GraphGrid g;
     g.reset(31);
     for (int d = 1; d <= 31; ++d) g.rowLabels[d - 1] = QString::number(d);
-    const QString sales = QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino where data=datevalue('");
-    const QString purchases = QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti where data=datevalue('");
+    const Sources src = sourcesFor(db, euro);
+    const QString &sales = src.salesDay;
+    const QString &purchases = src.purchasesDay;
     const QString close = QStringLiteral("')");
     for (int d = 1; d <= 31; ++d)
         g.setValue(d, Ventas, sumOrZero(db, sales + dayText(d, month, year) + close, queries));
@@ -62,8 +96,9 @@ GraphGrid monthlyGrid(Database &db, int month, int year, bool euro, int *queries
 Totals globalTotals(Database &db, bool euro, int *queries)
 {
     Totals t;
-    t.ventas = sumOrZero(db, QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino "), queries);
-    t.adquisiciones = sumOrZero(db, QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti "), queries);
+    const Sources src = sourcesFor(db, euro);
+    t.ventas = sumOrZero(db, src.salesAll, queries);
+    t.adquisiciones = sumOrZero(db, src.purchasesAll, queries);
     return t;
 }
 
@@ -120,11 +155,13 @@ ArticleGraph articleGraph(Database &db, const QString &name, const QString &year
         }
         return sumOrZero(db, statement, queries);
     };
-    const QString sales = QStringLiteral("select sum(") + salesColumn(euro) + QStringLiteral(") from scontrino where data>=datevalue('");
-    const QString purchases = QStringLiteral("select sum(") + purchasesColumn(euro) + QStringLiteral(") from acquisti where data>=datevalue('");
+    const Sources src = sourcesFor(db, euro);
+    const QString &sales = src.salesRange;
+    const QString &purchases = src.purchasesRange;
+    const QString upTo = QStringLiteral("') and ") + src.dateColumn + QStringLiteral("<=datevalue('");
     auto monthly = [&](const QString &head, int m) {
         const QString mm = QString::number(m);
-        return head + QStringLiteral("01/") + mm + QLatin1Char('/') + y + QStringLiteral("') and data<=datevalue('")
+        return head + QStringLiteral("01/") + mm + QLatin1Char('/') + y + upTo
                + QString::number(lastDayOfMonth(m)) + QLatin1Char('/') + mm + QLatin1Char('/') + y
                + QStringLiteral("') and  cod_art=") + code;
     };
@@ -136,7 +173,7 @@ ArticleGraph articleGraph(Database &db, const QString &name, const QString &year
         r.grid.setValue(m, Ganancias, v - a);
     }
     auto yearly = [&](const QString &head) {
-        return head + QStringLiteral("01/01/") + y + QStringLiteral("') and data<=datevalue('31/12/") + y
+        return head + QStringLiteral("01/01/") + y + upTo + QStringLiteral("31/12/") + y
                + QStringLiteral("') and  cod_art=") + code;
     };
     r.year.ventas = run(yearly(sales));

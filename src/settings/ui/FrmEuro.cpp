@@ -296,8 +296,10 @@ void FrmEuro::ok()
 
     m_waiting->show();
     const EuroSwitches switches = chooseSwitches(m_usaEuro->isChecked(), m_ticket->isChecked());
+    // The rate and the beginning of the pass are stored together: a stop from here on is
+    // finished by the next start.
     try {
-        m_ctx.db().execute(euroUpdateStatement(dateText, *typedRate, switches));
+        beginEuroPass(m_ctx.db(), euroUpdateStatement(dateText, *typedRate, switches), m_oldRate, storedRate(*typedRate));
     } catch (const DbError &e) {
         m_waiting->hide();
         m_ctx.messages->inform(e.text());
@@ -317,9 +319,9 @@ void FrmEuro::ok()
     m_progress->show();
     QPointer<FrmEuro> self(this);
     YieldPolicy policy;
-    policy.rows = m_rowsPerPause;
-    Ricalcola_euro(
-        m_ctx.db(), m_oldRate, m_ctx.Cambio_euro, [this](int total) { m_progress->setMaximum(qMax(total, 1)); },
+    if (m_rowsPerPause > 0) policy.rows = m_rowsPerPause;
+    finishEuroPass(
+        m_ctx.db(), [this](int total) { m_progress->setMaximum(qMax(total, 1)); },
         [this](int done) {
             m_progress->setValue(done);
             QCoreApplication::processEvents();

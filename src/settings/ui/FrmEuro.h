@@ -48,7 +48,7 @@ private:
     bool m_placed = false;     // the load placement was made on the frame the window lives in
     bool m_animating = false;
     bool m_closing = false;
-    int m_rowsPerPause = 5000;
+    int m_rowsPerPause = 0;   // 0: the pass sizes its batches itself
     int m_pic1Left = 0, m_pic2Left = 4320;   // twips
     bool m_firstMoving = true;
 

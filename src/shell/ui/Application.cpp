@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLockFile>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -47,7 +48,23 @@ public:
 
 std::unique_ptr<MainWindow> startProgram(Context &ctx, MainWindow::Options options, const std::function<void()> &showSetup)
 {
-    startupRoutine(ctx, showSetup);
+    // A file of an older version gets its running totals once; that can take a while on a
+    // long history, so it is shown.
+    std::unique_ptr<QProgressDialog> preparing;
+    auto progress = [&preparing](int done, int total) {
+        if (!preparing) {
+            preparing = std::make_unique<QProgressDialog>(
+                QStringLiteral("Preparando los totales de ventas y compras......"), QString(), 0, total);
+            preparing->setObjectName(QStringLiteral("frm_totales"));
+            preparing->setWindowTitle(QStringLiteral("Mercalo"));
+            preparing->setMinimumDuration(0);
+            preparing->show();
+        }
+        preparing->setValue(done);
+        QCoreApplication::processEvents();
+    };
+    startupRoutine(ctx, showSetup, progress);
+    preparing.reset();
     auto mainWindow = std::make_unique<MainWindow>(ctx, std::move(options));
     auto *splash = new FrmSplash(ctx);
     MainWindow *window = mainWindow.get();
@@ -130,12 +147,13 @@ int runApplication(int argc, char *argv[])
         inUse->tryLock(0);
         // The day's copy of the database, before anything else uses it.
         const backup::DailyResult daily = backup::dailyCopy(ctx.shopFolder, QDateTime(clock.today(), clock.now()));
-        if (!daily.error.isEmpty()) {
+        if (!daily.error.isEmpty())
             QTextStream(stderr) << "mercalo: " << daily.error << "\n";
-            messages.inform(daily.error, QStringLiteral("Copia de seguridad"));
-        }
         fillShopFolder(ctx.shopFolder);
         mainWindow = startProgram(ctx, options, [&] { MainWindow::runSetup(ctx, updatePage, nullptr); });
+        // Said once the registers are served (a full disk must not keep the tills waiting).
+        if (!daily.error.isEmpty())
+            mainWindow->addStartMessage(daily.error, QStringLiteral("Copia de seguridad"));
     } catch (const DbError &e) {
         messages.inform(e.text());
         QTextStream(stderr) << "mercalo: " << e.text() << "\n";

@@ -1,5 +1,9 @@
 #include "shell/ui/MainWindow.h"
 
+#if defined(MERCALO_HAVE_SETTINGS_UI)
+#include "settings/ui/EuroPassProgress.h"
+#endif
+
 #include "shell/Startup.h"
 #include "shell/ui/BackupRun.h"
 #include "shell/ui/Artwork.h"
@@ -309,6 +313,9 @@ void MainWindow::load()
     hooks.showPalette = [this] { open(QStringLiteral("frpalette")); };
     // The status line follows the link from the start, also behind the Load's own messages.
     m_statusTimer->start();
+#if defined(MERCALO_HAVE_SETTINGS_UI)
+    hooks.finishEuroPass = [this] { settings::finishPendingEuroPass(m_ctx, this); };
+#endif
     try {
         mainLoad(m_ctx, m_polling, hooks);
     } catch (const DbError &e) {
@@ -317,11 +324,20 @@ void MainWindow::load()
     refreshLinkStatus();
     // A database that cannot be written is said so once the registers are served: the ticks
     // go on behind the message and the link keeps their sales.
-    if (m_ctx.Base_dati) {
-        const QString problem = m_ctx.Base_dati->writeProblemText();
-        if (!problem.isEmpty())
-            QTimer::singleShot(0, this, [this, problem] { m_ctx.messages->inform(problem); });
+    if (m_ctx.Base_dati) addStartMessage(m_ctx.Base_dati->writeProblemText());
+    const auto messages = std::exchange(m_startMessages, {});
+    for (const auto &[text, title] : messages)
+        QTimer::singleShot(0, this, [this, text, title] { m_ctx.messages->inform(text, title); });
+}
+
+void MainWindow::addStartMessage(const QString &text, const QString &title)
+{
+    if (text.isEmpty()) return;
+    if (!m_loaded) {
+        m_startMessages.append({text, title});
+        return;
     }
+    QTimer::singleShot(0, this, [this, text, title] { m_ctx.messages->inform(text, title); });
 }
 
 QMdiSubWindow *MainWindow::subWindow(const QString &name) const

@@ -47,6 +47,10 @@ public:
     // A menu entry by its caption ("&Archivio", then "&Busca" ...).
     QAction *menuAction(const QString &menu, const QString &item = QString()) const;
 
+    // A message of the start shown once the Load has opened the ports, so that the registers are
+    // served while it is on screen.
+    void addStartMessage(const QString &text, const QString &title = QString());
+
     // "&Salida" and the system's stop signals: the program ends at once.
     void endAtOnce();
 
@@ -85,7 +89,8 @@ private:
     QMap<QString, QPointer<QMdiSubWindow>> m_children;
     bool m_loaded = false;
     bool m_unloaded = false;
-    bool m_framing = false;   // a new child window is being framed and placed
+    bool m_framing = false;
+    QList<std::pair<QString, QString>> m_startMessages;   // text, title   // a new child window is being framed and placed
     StatusLine *m_statusLine = nullptr;
     QTimer *m_statusTimer = nullptr;
     QTimer *m_printoutTimer = nullptr;
