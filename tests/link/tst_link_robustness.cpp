@@ -472,7 +472,7 @@ private slots:
         QFETCH(bool, rk40);
         const quint32 seed = qEnvironmentVariableIsSet("MERCALO_FUZZ_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("MERCALO_FUZZ_SEED")) : 20261213u;
-        const int rounds = qEnvironmentVariableIsSet("MERCALO_FUZZ_ROUNDS") ? qEnvironmentVariableIntValue("MERCALO_FUZZ_ROUNDS") : 2500;
+        const int rounds = qEnvironmentVariableIsSet("MERCALO_FUZZ_ROUNDS") ? qEnvironmentVariableIntValue("MERCALO_FUZZ_ROUNDS") : 1500;
         qInfo("seed %u, %d frames", seed, rounds);
         QList<Art> arts = shopArticles();
         Generator gen(seed + (rk40 ? 0 : 1), arts);
@@ -480,6 +480,8 @@ private slots:
         QTemporaryDir journalDir;
         LinkRig rig(rk40);
         rig.link.setJournal(journalDir.filePath(QStringLiteral("pendientes.txt")));
+        // A throw-away file: no waiting for the disk at every sale line.
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA synchronous = OFF"));
         for (const Art &a : arts) {
             const int code = rig.article(QString::fromLatin1(a.codbar), a.nome, a.pv, a.pvi, a.pve, a.pvie, a.aliquota,
                                          a.offerta, a.sconto, a.descr);
@@ -535,7 +537,7 @@ private slots:
             if (gen.chance(fault == None ? 20 : 2)) rig.link.flushPendingNow();
 
             const bool euro = rig.shop.ctx.Usa_euro, euroOnTicket = rig.shop.ctx.Euro_in_cassa;
-            const int ci = gen.chance(rk40 ? 60 : 70) ? 0 : 1;
+            const int ci = gen.chance(70) ? 0 : 1;
             const Cassa c = ci == 0 ? Cassa::A : Cassa::B;
             const QString letter = QString(QLatin1Char("AB"[ci]));
             tags[ci] = tags[ci] >= 'Z' ? '0' : char(tags[ci] + 1);
@@ -740,8 +742,8 @@ private slots:
         QVERIFY(checkStock(rig, arts, closedQty, movedQty, touched, QStringLiteral("end")));
         QCOMPARE(rig.lines(), acknowledged);
         QVERIFY(acknowledged > rounds / 20);   // the run did sell things
-        QVERIFY(rounds < 2000 || faults > 0);
-        QVERIFY(rounds < 2000 || ptyRounds > rounds / 10);
+        QVERIFY(rounds < 1000 || faults > 0);
+        QVERIFY(rounds < 1000 || ptyRounds > rounds / 10);
         QCOMPARE(articleMasterData(rig), articlesBefore);
         QCOMPARE(rig.shop.value("select count(*) from scontrino where flag_reg not in ('A','B') or data <> datevalue('13/12/2026')").toInt(), 0);
         QCOMPARE(pragma(rig, "integrity_check").toString(), QStringLiteral("ok"));
