@@ -17,6 +17,8 @@
 #include <charconv>
 #include <optional>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -29,13 +31,28 @@ namespace {
 
 // ---- numbers and frames, written here from the register's documented formats
 
-// Up to 15 significant digits, a decimal point, no exponent for the amounts a register shows.
+// Up to 15 significant digits, a decimal point, as many decimals as needed; values too small
+// for that (below 0.00001) in the exponent form of the registers' BASIC ("9.7923e-11").
 QString g15(double v)
 {
     if (v == 0.0) return QStringLiteral("0");
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    char buf[400];
+    const double a = std::fabs(v);
+    if (a < 1e-5 || a >= 1e15) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        return QString::fromLatin1(buf, int(r.ptr - buf));
+    }
+    // Fixed decimals for 15 significant digits, rounded once, trailing zeros dropped.
+    const auto e = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    Q_UNUSED(e);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::max(0, 14 - exponent));
+    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
 }
 // The number text of the replies: a blank before a value of 0 or more.
 QString numText(double v)
@@ -219,8 +236,8 @@ Priced price(const Art &a, double q, bool euro)
     Priced p;
     p.d = a.sconto > 0 ? a.sconto : 0;
     const double w = halfEven(q);
-    const double free = std::floor(w / 3), paid = w - 3 * free;
-    auto threeForTwo = [&](double unit) { return (free * 2 + paid) * unit; };
+    const double thirds = std::floor(w / 3), rest = w - 3 * thirds;
+    auto threeForTwo = [&](double unit) { return thirds * 2 * unit + rest * unit; };
     auto less = [&](double unit) { return p.d > 0 ? unit - unit * p.d / 100 : unit; };
     const bool offer = q > 2 && a.offerta;
     if (offer) p.mark = QStringLiteral(" 3X2");
@@ -264,8 +281,10 @@ int wholeDigits(double v)
 bool fittedNumber(const QString &text, double want, int width, double *shown)
 {
     static const QRegularExpression form(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    if (!form.match(text).hasMatch()) return false;
+    static const QRegularExpression tiny(QStringLiteral("^-?[0-9](\\.[0-9]+)?e-[0-9]+$"));
     *shown = readNumber(text.toLatin1());
+    if (std::fabs(want) < 1e-5 && tiny.match(text).hasMatch()) return near(*shown, want);
+    if (!form.match(text).hasMatch()) return false;
     const int decimals = std::max(0, width - 2 - wholeDigits(want));
     return std::fabs(*shown - want) <= 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + 1e-12 * std::fabs(want);
 }
