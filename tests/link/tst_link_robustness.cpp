@@ -746,9 +746,12 @@ private slots:
 
             // --- what was recorded: nothing is lost, nothing doubled, nothing out of order.
             QVERIFY2(rig.lines() <= acknowledged, qPrintable(info));
+            QVERIFY2((ci == 0 ? rig.shop.ctx.Prossimo_ticket_a : rig.shop.ctx.Prossimo_ticket_b) == ticket[ci], qPrintable(info));
             if (rig.link.pending().isEmpty()) {
                 QVERIFY2(checkRecorded(rig, unchecked, arts, lastCheckedId, info), qPrintable(info));
                 QVERIFY2(checkStock(rig, arts, closedQty, movedQty, touched, info), qPrintable(info));
+                // Only the lines of the ticket in progress still wait for their close.
+                QVERIFY2(openOnStock(rig, letter) == openOf[ci].size(), qPrintable(info));
             }
         }
 
@@ -760,6 +763,8 @@ private slots:
         QVERIFY(checkRecorded(rig, unchecked, arts, lastCheckedId, QStringLiteral("end")));
         QVERIFY(checkStock(rig, arts, closedQty, movedQty, touched, QStringLiteral("end")));
         QCOMPARE(rig.lines(), acknowledged);
+        QCOMPARE(openOnStock(rig, QStringLiteral("A")), openOf[0].size());
+        QCOMPARE(openOnStock(rig, QStringLiteral("B")), openOf[1].size());
         QVERIFY(acknowledged > rounds / 20);   // the run did sell things
         QVERIFY(rounds < 1000 || faults > 0);
         QVERIFY(rounds < 1000 || ptyRounds > rounds / 10);
@@ -775,6 +780,11 @@ private:
     {
         QSqlQuery q = rig.shop.db().run(QStringLiteral("PRAGMA ") + QLatin1String(name));
         return q.next() ? q.value(0) : QVariant();
+    }
+    static qsizetype openOnStock(LinkRig &rig, const QString &letter)
+    {
+        QSqlQuery q = rig.shop.db().run(QStringLiteral("SELECT count(*) FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ?"), {letter});
+        return q.next() ? q.value(0).toLongLong() : -1;
     }
     // The lines written since the last check are, in order, the lines acknowledged since.
     static bool checkRecorded(LinkRig &rig, QList<Line> &unchecked, const QList<Art> &arts, int &lastId, const QString &info)
