@@ -1,12 +1,12 @@
 #include "link/PendingWrites.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <unistd.h>
 

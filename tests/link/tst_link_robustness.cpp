@@ -44,8 +44,8 @@ QString g15(double v)
     }
     // Fixed decimals for 15 significant digits, rounded once, trailing zeros dropped.
     const auto e = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    *e.ptr = '\0';
     const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    Q_UNUSED(e);
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::max(0, 14 - exponent));
     QString s = QString::fromLatin1(buf, int(r.ptr - buf));
     if (s.contains(QLatin1Char('.'))) {
@@ -283,8 +283,7 @@ bool fittedNumber(const QString &text, double want, int width, double *shown)
     static const QRegularExpression form(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     static const QRegularExpression tiny(QStringLiteral("^-?[0-9](\\.[0-9]+)?e-[0-9]+$"));
     *shown = readNumber(text.toLatin1());
-    if (std::fabs(want) < 1e-5 && tiny.match(text).hasMatch()) return near(*shown, want);
-    if (!form.match(text).hasMatch()) return false;
+    if (!form.match(text).hasMatch() && !(std::fabs(want) < 1e-5 && tiny.match(text).hasMatch())) return false;
     const int decimals = std::max(0, width - 2 - wholeDigits(want));
     return std::fabs(*shown - want) <= 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + 1e-12 * std::fabs(want);
 }
@@ -517,7 +516,6 @@ private slots:
 
         // The model of the registers.
         double ticket[2] = {1, 1};
-        bool openLines[2] = {false, false};
         QString staged[2];                    // RK80
         quint8 tagPrec[2] = {0, 0};           // RK80
         if (!rk40)
@@ -529,6 +527,7 @@ private slots:
         int acknowledged = 0, lastCheckedId = 0;
         enum Fault { None, ReadOnly, Full } fault = None;
         int faults = 0, ptyRounds = 0;
+        int keptDuring[3] = {0, 0, 0};        // rounds with writes kept, by the refusal in force
 
         QByteArray carry[2];   // the rest of a split frame, sent at the next tick
         char tags[2] = {'0', '0'};
@@ -618,13 +617,12 @@ private slots:
                 return l;
             };
             auto acknowledge = [&](const Line &l) {
-                openLines[ci] = true;
                 openOf[ci] << l;
                 unchecked << l;
                 ++acknowledged;
             };
             auto close = [&]() {
-                const bool had = openLines[ci];
+                const bool had = !openOf[ci].isEmpty();
                 if (had) {
                     for (const Line &l : openOf[ci]) {
                         closedQty[l.art] += l.q;
@@ -632,7 +630,6 @@ private slots:
                         touched[l.art] = true;
                     }
                     openOf[ci].clear();
-                    openLines[ci] = false;
                     ticket[ci] += 1;
                 }
                 return had;
@@ -747,6 +744,7 @@ private slots:
             // --- what was recorded: nothing is lost, nothing doubled, nothing out of order.
             QVERIFY2(rig.lines() <= acknowledged, qPrintable(info));
             QVERIFY2((ci == 0 ? rig.shop.ctx.Prossimo_ticket_a : rig.shop.ctx.Prossimo_ticket_b) == ticket[ci], qPrintable(info));
+            if (!rig.link.pending().isEmpty()) ++keptDuring[fault];
             if (rig.link.pending().isEmpty()) {
                 QVERIFY2(checkRecorded(rig, unchecked, arts, lastCheckedId, info), qPrintable(info));
                 QVERIFY2(checkStock(rig, arts, closedQty, movedQty, touched, info), qPrintable(info));
@@ -767,12 +765,14 @@ private slots:
         QCOMPARE(openOnStock(rig, QStringLiteral("B")), openOf[1].size());
         QVERIFY(acknowledged > rounds / 20);   // the run did sell things
         QVERIFY(rounds < 1000 || faults > 0);
+        QVERIFY(rounds < 20000 || (keptDuring[ReadOnly] > 0 && keptDuring[Full] > 0));   // both refusals really bit
         QVERIFY(rounds < 1000 || ptyRounds > rounds / 10);
         QCOMPARE(articleMasterData(rig), articlesBefore);
         QCOMPARE(rig.shop.value("select count(*) from scontrino where flag_reg not in ('A','B') or data <> datevalue('13/12/2026')").toInt(), 0);
         QCOMPARE(pragma(rig, "integrity_check").toString(), QStringLiteral("ok"));
         QVERIFY(pty.leftover(50).isEmpty());
-        qInfo("%d lines sold, %d refusals, %d frames over the pseudo-terminal", acknowledged, faults, ptyRounds);
+        qInfo("%d lines sold, %d refusals, %d frames over the pseudo-terminal; writes kept in %d rounds read-only, %d full, "
+              "%d after the refusal", acknowledged, faults, ptyRounds, keptDuring[ReadOnly], keptDuring[Full], keptDuring[None]);
     }
 
 private:
