@@ -1,7 +1,10 @@
 // The PC's share of the register link, on a shop of 100,000 articles and a million sale
 // lines: one item-request tick (look-up, prices, reply, sale line) and the close of a ticket
-// of 20 lines, for both register models. The line is a fake; the database is a real file.
+// of 20 lines, for both register models; an idle poll tick; the same ticks with the link's trace
+// on; the status line's reading of the link. The line is a fake; the database is a real file.
 #include "link/Frames.h"
+#include "link/LinkStatus.h"
+#include "link/LinkTrace.h"
 #include "link/RegisterLink.h"
 #include "store/Context.h"
 #include "store/Database.h"
@@ -10,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace mercalo;
@@ -145,8 +149,75 @@ void BM_ItemTick_RK40_NoSync(benchmark::State &state)
     shop().ctx.Base_dati->executeNative(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
+// The cheapest tick, an idle poll answered "*P" without touching the database: what the link's
+// own bookkeeping (last frame, items of the day) adds to a tick shows best here.
+void BM_PollTick_RK40(benchmark::State &state)
+{
+    Shop &s = shop();
+    setModel(s, true);
+    char tag = '0';
+    for (auto _ : state) {
+        tag = tag >= 'Z' ? '0' : char(tag + 1);
+        s.line.input = rk40::frame(tag, "0000000000P");
+        s.link->tick(Cassa::A);
+    }
+    if (s.line.last.size() != 8) state.SkipWithError("the poll was not answered");
+}
+
+// The same ticks with the trace on: every frame read and written goes to a file.
+struct Traced {
+    QTemporaryDir dir;
+    LinkTrace trace;
+    std::unique_ptr<TracedLine> line;
+    Traced()
+    {
+        trace.open(dir.filePath(QStringLiteral("dialogo.txt")));
+        line = std::make_unique<TracedLine>(shop().line, trace, Cassa::A);
+        shop().link->setLine(Cassa::A, line.get());
+    }
+    ~Traced() { shop().link->setLine(Cassa::A, &shop().line); }
+};
+
+void BM_PollTick_RK40_Traced(benchmark::State &state)
+{
+    Traced t;
+    BM_PollTick_RK40(state);
+    if (!t.trace.isOn()) state.SkipWithError("the trace went off");
+}
+
+void BM_ItemTick_RK40_Traced(benchmark::State &state)
+{
+    Traced t;
+    itemTick(state, true);
+    if (!t.trace.isOn()) state.SkipWithError("the trace went off");
+}
+
+// The status line's refresh, once a second and outside every tick: both registers' state and
+// text read from the link.
+void BM_StatusOfBothRegisters(benchmark::State &state)
+{
+    Shop &s = shop();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        for (Cassa c : {Cassa::A, Cassa::B}) {
+            RegisterStatus st;
+            st.device = QStringLiteral("/dev/ttyUSB0");
+            st.model = QStringLiteral("RK40");
+            const qint64 since = s.link->msSinceFrame(c);
+            st.state = since >= 0 && since < onlineWindowMs ? LineState::Online : LineState::Silent;
+            st.itemsToday = s.link->itemsToday(c);
+            size += statusText(c, st).size();
+        }
+    }
+    benchmark::DoNotOptimize(size);
+}
+
 } // namespace
 
+BENCHMARK(BM_PollTick_RK40)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PollTick_RK40_Traced)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ItemTick_RK40_Traced)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusOfBothRegisters)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ItemTick_RK40)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ItemTick_RK80)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Close20_RK40)->Unit(benchmark::kMicrosecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -1,10 +1,13 @@
 // Entry point: reads the command line, then hands over to the shell.
+#include "store/Backup.h"
 #include "store/Database.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -33,13 +36,36 @@ static int createDatabase(const QString &dir)
     return 0;
 }
 
+// Puts a copy in place of the folder's database; never while the program runs on the folder.
+static int restoreDatabase(const QString &file, const QString &folder)
+{
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    QLockFile inUse(backup::inUseLockFile(folder));
+    inUse.setStaleLockTime(0);
+    if (QFileInfo(folder).isDir() && !inUse.tryLock(0)) {
+        err << "mercalo: Mercalo esta abierto en la carpeta " << folder
+            << ". Cierre el programa antes de restaurar una copia. No se ha cambiado nada.\n";
+        return 3;
+    }
+    const backup::RestoreResult r = backup::restoreCopy(file, folder, QDateTime::currentDateTime());
+    if (!r.error.isEmpty()) {
+        err << "mercalo: " << r.error << "\n";
+        return 1;
+    }
+    out << "Copia " << file << " restaurada en " << QDir(folder).filePath(QStringLiteral("solvara.mdb")) << ".\n";
+    if (!r.keptAs.isEmpty()) out << "La base de datos anterior se conserva como " << r.keptAs << ".\n";
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
 #ifdef MERCALO_HAVE_SHELL
     // --create-database runs without windows.
     bool headless = false;
     for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--create-database" || QByteArray(argv[i]) == "--help" || QByteArray(argv[i]) == "-h")
+        if (QByteArray(argv[i]) == "--create-database" || QByteArray(argv[i]) == "--restore" || QByteArray(argv[i]) == "--help"
+            || QByteArray(argv[i]) == "-h")
             headless = true;
     if (!headless)
         return shell::runApplication(argc, argv);
@@ -51,8 +77,14 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Shop folder (database, reports, texts, pictures)."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("create-database"), QStringLiteral("Create DIR/solvara.mdb and exit."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("restore"),
+                      QStringLiteral("Put the copy FILE in place of the shop folder's database (the program must not be running on "
+                                     "it); the former database is kept as solvara.mdb.antes-AAAAMMDD-HHMMSS."),
+                      QStringLiteral("FILE")});
     for (int i = 1; i <= 4; ++i)
         parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("trace-link"), QStringLiteral("Write the dialogue with the registers to FILE."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
                       QStringLiteral("URL")});
     parser.process(app);
@@ -63,6 +95,8 @@ int main(int argc, char *argv[])
     const QString folder = parser.isSet(QStringLiteral("folder"))
         ? parser.value(QStringLiteral("folder"))
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (parser.isSet(QStringLiteral("restore")))
+        return restoreDatabase(parser.value(QStringLiteral("restore")), folder);
     const QString path = QDir(folder).filePath(QStringLiteral("solvara.mdb"));
     QTextStream out(stdout);
     if (QFileInfo::exists(path)) {

@@ -51,8 +51,10 @@ std::unique_ptr<QtSerialLine> QtSerialLine::openCom(const Context &ctx, int port
 void QtSerialLine::onError(QSerialPort::SerialPortError error)
 {
     // Once the far end is gone QSerialPort reports ReadError again and again: close the
-    // line instead of spinning on it.
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
+    // line instead of spinning on it. A device that vanished (an adapter pulled out, a
+    // pseudo-terminal's far end closed) is reported as not found.
+    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError
+        || error == QSerialPort::DeviceNotFoundError) {
         if (m_port.isOpen()) {
             m_port.close();
             emit closed();

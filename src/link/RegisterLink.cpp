@@ -100,7 +100,10 @@ QString rk40PriceField(double price)
     return QString(width - s.size(), QLatin1Char(' ')) + s;
 }
 
-RegisterLink::RegisterLink(Context &ctx) : m_ctx(ctx) {}
+RegisterLink::RegisterLink(Context &ctx) : m_ctx(ctx)
+{
+    m_uptime.start();
+}
 
 void RegisterLink::setLine(Cassa cassa, SerialLine *line)
 {
@@ -121,13 +124,68 @@ void RegisterLink::Avvio_rk40()
 
 void RegisterLink::Avvio_rk80()
 {
-    for (Cassa c : {Cassa::A, Cassa::B}) {
-        State &s = state(c);
+    for (Cassa c : {Cassa::A, Cassa::B})
+        restartRk80(c);
+}
+
+void RegisterLink::restartRk80(Cassa c)
+{
+    State &s = state(c);
+    s.sigla = 0;
+    s.siglaPrec = 0;
+    ticket(c) = nextTicketOfToday(c);
+    s.risposta = QStringLiteral("0;<OPEN;$N. ") + letter(c) + number(ticket(c));
+}
+
+void RegisterLink::restart(Cassa cassa)
+{
+    if (m_ctx.Cassa_rk40) {
+        State &s = state(cassa);
+        s.risposta = QStringLiteral("*P");
         s.sigla = 0;
         s.siglaPrec = 0;
-        ticket(c) = nextTicketOfToday(c);
-        s.risposta = QStringLiteral("0;<OPEN;$N. ") + letter(c) + number(ticket(c));
+    } else {
+        restartRk80(cassa);
     }
+}
+
+qint64 RegisterLink::msSinceFrame(Cassa cassa) const
+{
+    const qint64 last = state(cassa).lastFrameMs;
+    return last < 0 ? -1 : m_uptime.elapsed() - last;
+}
+
+int RegisterLink::itemsToday(Cassa cassa) const
+{
+    const State &s = state(cassa);
+    return s.answeredDay == m_ctx.today() ? s.answered : 0;
+}
+
+void RegisterLink::countItemsToday()
+{
+    for (Cassa c : {Cassa::A, Cassa::B}) {
+        State &s = state(c);
+        s.answeredDay = m_ctx.today();
+        s.answered = 0;
+        try {
+            s.answered = int(Regional::toNumber(m_ctx.db().firstField(
+                QStringLiteral("select count(*) from scontrino where data=datevalue('") + Regional::formatDate(s.answeredDay)
+                + QStringLiteral("') and flag_reg='") + letter(c) + QLatin1Char('\''))));
+        } catch (const DbError &) {
+            // Counted from the answers alone.
+        }
+    }
+}
+
+void RegisterLink::noteAnswered(Cassa cassa)
+{
+    State &s = state(cassa);
+    const QDate today = m_ctx.today();
+    if (s.answeredDay != today) {
+        s.answeredDay = today;
+        s.answered = 0;
+    }
+    ++s.answered;
 }
 
 void RegisterLink::tick(Cassa cassa)
@@ -151,6 +209,7 @@ void RegisterLink::Dialogo_rk40(Cassa cassa)
     const QByteArray in = s.line->readAll();
     if (in.size() <= 3)
         return;
+    noteFrame(s);
     s.sigla = static_cast<quint8>(in[2]);
     if (in.size() > 18) {
         if (in[13] == 'I') {
@@ -182,6 +241,7 @@ void RegisterLink::Dialogo_rk80(Cassa cassa)
     const QByteArray in = s.line->readAll();
     if (in.size() <= 3)
         return;
+    noteFrame(s);
     s.sigla = static_cast<quint8>(in[2]);
     const QByteArray p = rk80::payload(in);
     const bool poll = in.size() <= 4 || (p.size() > 0 && p[0] == 'A') || (p.size() > 1 && p[1] == 'A');
@@ -447,6 +507,7 @@ QString RegisterLink::Articolo_rk40(Cassa cassa, const QString &barcode, double 
     const QString reply = padRight(descr, 18) + price + vat + QStringLiteral("0000");
     // The register charges the price as it reads it in the field.
     recordSaleLine(cassa, a, p, quantity, iva, price.trimmed().toDouble());
+    noteAnswered(cassa);
     return reply;
 }
 
@@ -476,6 +537,7 @@ QString RegisterLink::Articolo_rk80(Cassa cassa, const QString &barcode, double 
         part += QStringLiteral(";*3;$E.") + number(quantity * a.pvie) + QLatin1Char(' ') + trimBlanks(a.nome) + p.mark
                 + QStringLiteral(";#A");
     recordSaleLine(cassa, a, p, quantity, iva, p.g);
+    noteAnswered(cassa);
     return part;
 }
 

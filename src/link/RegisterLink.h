@@ -7,6 +7,7 @@
 #include "store/Context.h"
 
 #include <QChar>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -22,6 +23,8 @@ public:
     // Start states: idle replies (RK40), or tags cleared and the OPEN reply staged (RK80).
     void Avvio_rk40();
     void Avvio_rk80();
+    // The start state of one register for the model in use (a line that came back).
+    void restart(Cassa cassa);
 
     // One tick of one register.
     void Dialogo_rk40(Cassa cassa);
@@ -40,6 +43,13 @@ public:
     QChar sigla(Cassa cassa) const { return QChar(state(cassa).sigla); }
     QChar siglaPrec(Cassa cassa) const { return QChar(state(cassa).siglaPrec); }
     void setRisposta(Cassa cassa, const QString &text) { state(cassa).risposta = text; }
+
+    // How long since the register's last frame; -1 when none came yet.
+    qint64 msSinceFrame(Cassa cassa) const;
+    // Items answered today (an article found and sold), counted from today's sale lines of
+    // the register by countItemsToday() and then by every answer.
+    int itemsToday(Cassa cassa) const;
+    void countItemsToday();
 
     static QString letter(Cassa cassa) { return cassa == Cassa::A ? QStringLiteral("A") : QStringLiteral("B"); }
 
@@ -62,6 +72,9 @@ private:
         QString risposta = QStringLiteral("*P");   // Risposta_a / Risposta_b
         quint8 sigla = 0;                           // Sigla_a / Sigla_b
         quint8 siglaPrec = 0;                       // Sigla_prec_a / Sigla_prec_b
+        qint64 lastFrameMs = -1;                    // on m_uptime
+        int answered = 0;                           // items answered on answeredDay
+        QDate answeredDay;
     };
 
     struct Article;
@@ -89,12 +102,16 @@ private:
     double nextTicketAfterClose(Cassa cassa);
     QString item80(Cassa cassa, const QByteArray &payload);
     void deliveryCheck(State &s);
+    void restartRk80(Cassa cassa);
+    void noteFrame(State &s) { s.lastFrameMs = m_uptime.elapsed(); }
+    void noteAnswered(Cassa cassa);
 
     Context &m_ctx;
     State m_a;
     State m_b;
     PendingWrites m_pending;
     QElapsedTimer m_lastFlush;
+    QElapsedTimer m_uptime;
 };
 
 // A received text made to match itself only in a like pattern: the wildcard characters

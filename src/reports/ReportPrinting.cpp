@@ -753,6 +753,7 @@ bool ReportPrinting::run(const PrintJob &job)
         const QPageLayout pageLayout(QPageSize(def->pageSize), def->orientation, QMarginsF(0, 0, 0, 0));
         std::unique_ptr<QPagedPaintDevice> device;
         QString pdfPath = m_forcedPdf;
+        QString printerName;
         if (pdfPath.isEmpty()) {
             const QPrinterInfo printer = m_preferPdf ? QPrinterInfo() : QPrinterInfo::defaultPrinter();
             if (!printer.isNull()) {
@@ -760,6 +761,7 @@ bool ReportPrinting::run(const PrintJob &job)
                 p->setFullPage(true);
                 p->setPageLayout(pageLayout);
                 p->setDocName(def->title);
+                printerName = printer.printerName();
                 device = std::move(p);
             } else {
                 pdfPath = pdfPathFor(job.reportFile);
@@ -795,6 +797,7 @@ bool ReportPrinting::run(const PrintJob &job)
         }
         painter.end();
         m_lastFile = pdfPath;
+        m_lastPrinter = printerName;
         m_lastPages = r.pages();
         return true;
     } catch (const DbError &e) {

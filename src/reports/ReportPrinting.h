@@ -25,6 +25,8 @@ public:
     // What the last successful run produced: the PDF written (empty when it went to a
     // printer) and its page count.
     QString lastOutputFile() const { return m_lastFile; }
+    // The printer the last successful run went to (empty when it wrote a PDF).
+    QString lastPrinter() const { return m_lastPrinter; }
     int lastPageCount() const { return m_lastPages; }
     // Why the last run printed nothing (for the maintainer; never shown to the user).
     QString lastError() const { return m_lastError; }
@@ -36,6 +38,7 @@ private:
     QString m_forcedPdf;
     bool m_preferPdf = false;
     QString m_lastFile;
+    QString m_lastPrinter;
     int m_lastPages = 0;
     QString m_lastError;
 };

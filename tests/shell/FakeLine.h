@@ -16,6 +16,7 @@ public:
     QList<QByteArray> written;
     int reads = 0;
     std::function<void()> onRead;   // runs inside readAll (a nested event loop, say)
+    bool open = true;               // false: the device went away
 
     QByteArray readAll() override
     {
@@ -27,7 +28,7 @@ public:
     }
     void write(const QByteArray &data) override { written << data; }
     void clearInput() override { input.clear(); }
-    bool isOpen() const override { return true; }
+    bool isOpen() const override { return open; }
 };
 
 // Opens fake lines by device name and records which devices were asked for.

@@ -1,12 +1,16 @@
 // Start-up routine and the main window's Load, without windows.
 #include "FakeLine.h"
+#include "link/Frames.h"
 #include "shell/RegisterPolling.h"
 #include "shell/Startup.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 #include "support/TestShop.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace mercalo;
 using namespace mercalo::shell;
@@ -181,6 +185,166 @@ private slots:
         // The Load goes on: the link's start state and the palette come after the message.
         QCOMPARE(l.events.indexOf(QStringLiteral("frpalette")), l.events.size() - 1);
         QCOMPARE(l.polling->registerLink().risposta(Cassa::A), QStringLiteral("*P"));
+    }
+
+    void aPortThatFailedAtTheLoadIsServedWhenItWorks_data()
+    {
+        QTest::addColumn<int>("failingPort");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("A, RK40") << 1 << QStringLiteral("RK40");
+        QTest::newRow("B, RK40") << 2 << QStringLiteral("RK40");
+        QTest::newRow("A, RK80") << 1 << QStringLiteral("RK80");
+    }
+    void aPortThatFailedAtTheLoadIsServedWhenItWorks()
+    {
+        QFETCH(int, failingPort);
+        QFETCH(QString, model);
+        TestShop shop;
+        setPorts(shop, 1, 2, model);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        const QString failing = shop.ctx.comDevices.value(failingPort);
+        ports.failing << failing;
+        Loaded l = load(shop, ports);
+        RegisterPolling &p = *l.polling;
+        // The load reports it as before; both registers wait for the next try.
+        QCOMPARE(shop.messages.shown.size(), 1);
+        QVERIFY(!p.timer(Cassa::A).isActive());
+        QVERIFY(!p.timer(Cassa::B).isActive());
+        QVERIFY(p.reopenTimer(Cassa::A).isActive());
+        QVERIFY(p.reopenTimer(Cassa::B).isActive());
+        QCOMPARE(p.reopenTimer(Cassa::A).interval(), 5000);
+        QVERIFY(link::isAlarm(p.status(failingPort == 1 ? Cassa::A : Cassa::B).state));
+
+        // Still failing: tried again, nothing served.
+        p.reopenTimer(Cassa::A).setInterval(20);
+        p.reopenTimer(Cassa::B).setInterval(20);
+        QTRY_VERIFY(ports.opened.count(failing) >= 3);
+        QVERIFY(!p.timer(failingPort == 1 ? Cassa::A : Cassa::B).isActive());
+
+        // The device works again: both registers are served, each port opened once more at most.
+        ports.failing.clear();
+        QTRY_VERIFY(p.timer(Cassa::A).isActive() && p.timer(Cassa::B).isActive());
+        QVERIFY(!p.reopenTimer(Cassa::A).isActive());
+        QVERIFY(!p.reopenTimer(Cassa::B).isActive());
+        QVERIFY(p.line(Cassa::A) && p.line(Cassa::B));
+        const QString other = shop.ctx.comDevices.value(3 - failingPort);
+        QVERIFY(ports.opened.count(other) == 1);
+        for (Cassa c : {Cassa::A, Cassa::B})
+            QCOMPARE(p.status(c).state, link::LineState::Silent);
+        const QString start = model == QLatin1String("RK40") ? QStringLiteral("*P") : QStringLiteral("0;<OPEN;$N. A 1");
+        QCOMPARE(p.registerLink().risposta(Cassa::A), start);
+    }
+
+    void aLineThatFailsIsReopenedInItsStartState_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("RK40") << QStringLiteral("RK40") << QStringLiteral("*P");
+        // Ticket 1 of A has a line: the register comes back on ticket 2.
+        QTest::newRow("RK80") << QStringLiteral("RK80") << QStringLiteral("0;<OPEN;$N. A 2");
+    }
+    void aLineThatFailsIsReopenedInItsStartState()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, start);
+        TestShop shop;
+        setPorts(shop, 1, 2, model);
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        shop.addArticle(QStringLiteral("8001234567890"), QStringLiteral("PAN"), 1210, 7.27, 1, 10);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        RegisterPolling &p = *l.polling;
+        FakeLine *a = ports.lines.value(shop.ctx.comDevices.value(1));
+        QVERIFY(a);
+        QCOMPARE(p.status(Cassa::A).state, link::LineState::Silent);
+        QCOMPARE(p.status(Cassa::A).itemsToday, 0);
+
+        // A sale: the register is on line and one item is counted.
+        const bool isRk40 = model == QLatin1String("RK40");
+        a->input = isRk40 ? link::rk40::frame('1', "0000000000I8001234567890  0001000")
+                          : link::rk80::frame('1', "B01:800123456789:1");
+        p.tick(Cassa::A);
+        QCOMPARE(p.status(Cassa::A).state, link::LineState::Online);
+        QCOMPARE(p.status(Cassa::A).itemsToday, 1);
+        // RK80 keeps the item's reply staged for the next poll; RK40 is back to its idle reply.
+        if (!isRk40) QVERIFY(p.registerLink().risposta(Cassa::A) != start);
+
+        // The device goes away: the next tick stops A and the port is tried every 5 s.
+        a->open = false;
+        p.tick(Cassa::A);
+        QVERIFY(!p.timer(Cassa::A).isActive());
+        QVERIFY(p.timer(Cassa::B).isActive());
+        QVERIFY(!p.line(Cassa::A));
+        QVERIFY(p.reopenTimer(Cassa::A).isActive());
+        QCOMPARE(p.status(Cassa::A).state, link::LineState::Closed);
+        QCOMPARE(p.status(Cassa::A).itemsToday, 1);
+
+        // It comes back: a new line, A's timer runs again, the dialogue starts afresh.
+        p.reopenTimer(Cassa::A).setInterval(20);
+        QTRY_VERIFY(p.timer(Cassa::A).isActive());
+        QVERIFY(p.line(Cassa::A));
+        QCOMPARE(p.line(Cassa::A), static_cast<link::SerialLine *>(ports.lines.value(shop.ctx.comDevices.value(1))));
+        QCOMPARE(ports.opened.count(shop.ctx.comDevices.value(1)), 2);
+        QCOMPARE(p.registerLink().risposta(Cassa::A), start);
+        QCOMPARE(p.status(Cassa::A).itemsToday, 1);
+    }
+
+    void itemsOfTodayCountFromTheRecordedLines()
+    {
+        TestShop shop;
+        setPorts(shop, 1, 2);
+        shop.exec(QStringLiteral("insert into scontrino (id_sco, cod_sco, data, flag_reg, quanti) values "
+                                 "(1, 1, datevalue('13/12/2026'), 'A', 1)"));
+        shop.exec(QStringLiteral("insert into scontrino (id_sco, cod_sco, data, flag_reg, quanti) values "
+                                 "(2, 1, datevalue('13/12/2026'), 'A', 3)"));
+        shop.exec(QStringLiteral("insert into scontrino (id_sco, cod_sco, data, flag_reg, quanti) values "
+                                 "(3, 1, datevalue('12/12/2026'), 'B', 1)"));
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        QCOMPARE(l.polling->status(Cassa::A).itemsToday, 2);
+        QCOMPARE(l.polling->status(Cassa::B).itemsToday, 0);
+        // A new day starts from nothing.
+        shop.clock.set(QDate(2026, 12, 14));
+        QCOMPARE(l.polling->status(Cassa::A).itemsToday, 0);
+    }
+
+    void whyAPortDoesNotOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no such device") << QStringLiteral("missing") << QStringLiteral("No existe");
+        QTest::newRow("not ours to open") << QStringLiteral("locked") << QStringLiteral("Sin permiso");
+        QTest::newRow("there but failing") << QStringLiteral("file") << QStringLiteral("Puerto cerrado");
+    }
+    void whyAPortDoesNotOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        if (kind == QLatin1String("locked") && ::geteuid() == 0)
+            QSKIP("the superuser may open any device");
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+        if (kind != QLatin1String("missing")) {
+            QFile f(device);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            if (kind == QLatin1String("locked")) QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+        }
+        TestShop shop;
+        setPorts(shop, 1, 0);
+        startupRoutine(shop.ctx, {});
+        shop.ctx.comDevices[1] = device;
+        FakePorts ports;
+        ports.failing << device;
+        Loaded l = load(shop, ports);
+        const link::RegisterStatus st = l.polling->status(Cassa::A);
+        QCOMPARE(link::stateText(st.state), text);
+        QCOMPARE(link::statusText(Cassa::A, st), QStringLiteral("Caja A  ") + device + QStringLiteral("  RK40  ") + text
+                                                     + QStringLiteral("  Articulos hoy: 0"));
+        QCOMPARE(l.polling->status(Cassa::B).state, link::LineState::Off);
     }
 
     void aPortNumberWithoutDeviceFails()

@@ -8,12 +8,16 @@
 #include "shell/ui/FrmSetup.h"
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ShopFolder.h"
+#include "shell/ui/ReportedPrinting.h"
+#include "shell/ui/StatusLine.h"
 #include "store/Regional.h"
 #include "support/TestShop.h"
 #include "uikit/ChildWindow.h"
 #include "uikit/ClosingShrink.h"
 #include "uikit/Twips.h"
 
+#include <QUrl>
 #include <QtTest>
 #include <QApplication>
 #include <QComboBox>
@@ -165,7 +169,8 @@ private slots:
         TestShop shop;
         MainWindow main(shop.ctx, quietOptions());
         const QList<QPair<QString, QStringList>> menus = {
-            {QStringLiteral("&Archivio"), {QStringLiteral("&Lectura Listin"), QString(), QStringLiteral("&Calculadora"),
+            {QStringLiteral("&Archivio"), {QStringLiteral("&Lectura Listin"), QStringLiteral("Copia de seguridad..."), QString(),
+                                           QStringLiteral("&Calculadora"),
                                            QStringLiteral("Block notes"), QString(), QStringLiteral("&Busca"), QString(),
                                            QStringLiteral("&Salida")}},
             {QStringLiteral("&Imprentas"), {QStringLiteral("Imprenta Facturas "), QStringLiteral("Imprenta Facturas nuevas"),
@@ -174,7 +179,8 @@ private slots:
                                           QStringLiteral("A&lmacen"), QStringLiteral("A&rticulos"),
                                           QStringLiteral("Proveedores  &y Articulos")}},
             {QStringLiteral("&Detalles"), {QStringLiteral("&Formado"), QStringLiteral("&Razon Social"),
-                                           QStringLiteral("&Cantidad de seguridad"), QStringLiteral("&Moneda unica Euro")}},
+                                           QStringLiteral("&Cantidad de seguridad"), QStringLiteral("&Moneda unica Euro"), QString(),
+                                           QStringLiteral("Registrar dialogo con las cajas")}},
             {QStringLiteral("&Graficos"), {QStringLiteral("Grafico Rendimiento &mensual"), QStringLiteral("Grafico Rendimiento &Global"),
                                            QStringLiteral("Grafico Rendimiento articulo &Singular")}},
             {QStringLiteral("&Informacion"), {QStringLiteral("&Mercalo"), QStringLiteral("&Requisitos"),
@@ -190,6 +196,48 @@ private slots:
         }
         QCOMPARE(top.last()->text(), QStringLiteral("A&yuda"));
         QVERIFY(!top.last()->menu());
+    }
+
+    // A printout from the menu, through the real report engine into a PDF: the status line says
+    // where it went, and a click on it opens the PDF with the desktop's viewer.
+    void theStatusLineSaysWhereAPrintoutWent()
+    {
+        TestShop shop;
+        fillShopFolder(shop.folder());
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        shop.addArticle(QStringLiteral("8001234567890"), QStringLiteral("PAN"), 1210, 7.27, 1, 2);
+        shop.exec(QStringLiteral("update magazzino set previsto=10, integrazione=8"));
+        reports::ReportPrinting engine(shop.ctx);
+        engine.setPreferPdf(true);
+        ReportedPrinting printing(engine);
+        shop.ctx.printing = &printing;
+        MainWindow main(shop.ctx, quietOptions());
+        printing.printed = [&main](const QString &pdf, const QString &printer) { main.showPrintout(pdf, printer); };
+        main.show();
+        StatusLine *status = main.statusLine();
+        QVERIFY(status->text(QStringLiteral("impreso")).isEmpty());
+
+        main.menuAction(QStringLiteral("&Imprentas"), QStringLiteral("Imprenta &Integration reservas"))->trigger();
+        const QString pdf = engine.lastOutputFile();
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(status->text(QStringLiteral("impreso")),
+                 QStringLiteral("Impreso en stampe/") + QFileInfo(pdf).fileName());
+        QVERIFY(QFileInfo(pdf).fileName().endsWith(QStringLiteral(".pdf")));
+        QVERIFY(shop.messages.shown.isEmpty());
+        QTest::mouseClick(status->field(QStringLiteral("impreso")), Qt::LeftButton);
+        QCOMPARE(shop.outside.started, QStringList{QStringLiteral("url:") + QUrl::fromLocalFile(pdf).toString()});
+
+        // A viewer that does not start changes nothing for the user.
+        shop.outside.result = false;
+        QTest::mouseClick(status->field(QStringLiteral("impreso")), Qt::LeftButton);
+        QVERIFY(shop.messages.shown.isEmpty());
+
+        // On a printer: its name, and nothing to open.
+        main.showPrintout(QString(), QStringLiteral("Oficina_HP"));
+        QCOMPARE(status->text(QStringLiteral("impreso")), QStringLiteral("Impreso en Oficina_HP"));
+        const int started = shop.outside.started.size();
+        QTest::mouseClick(status->field(QStringLiteral("impreso")), Qt::LeftButton);
+        QCOMPARE(shop.outside.started.size(), started);
     }
 
     void menuEntriesStartOutsidePrograms()

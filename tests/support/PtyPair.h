@@ -1,6 +1,9 @@
 #pragma once
 // One pseudo-terminal pair made by socat: `pc` for the program's end, `reg` for the
-// register emulator's end. socat runs until the pair is stopped or destroyed.
+// register emulator's end. socat runs until the pair is stopped or destroyed. With a link
+// path, `pc` is that path: a symbolic link to the program's end that socat removes when it
+// stops, so the same path comes back when a new pair is started on it (an adapter unplugged
+// and plugged in again).
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,10 +15,11 @@ struct PtyPair {
     QProcess socat;
     QString pc, reg;
 
-    bool start()
+    bool start(const QString &linkPath = QString())
     {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                                              QStringLiteral("pty,raw,echo=0")});
+        const QString pcEnd = linkPath.isEmpty() ? QStringLiteral("pty,raw,echo=0")
+                                                 : QStringLiteral("pty,raw,echo=0,link=") + linkPath;
+        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), pcEnd, QStringLiteral("pty,raw,echo=0")});
         if (!socat.waitForStarted(5000)) return false;
         QByteArray err;
         static const QRegularExpression re(QStringLiteral("PTY is (\\S+)"));
@@ -26,7 +30,7 @@ struct PtyPair {
             QStringList found;
             for (auto it = re.globalMatch(QString::fromLocal8Bit(err)); it.hasNext();) found << it.next().captured(1);
             if (found.size() >= 2 && err.contains("starting data transfer loop")) {
-                pc = found[0];
+                pc = linkPath.isEmpty() ? found[0] : linkPath;
                 reg = found[1];
                 return true;
             }

@@ -9,6 +9,7 @@
 #include <QSerialPort>
 #include <QTextStream>
 #include <QThread>
+#include <QTime>
 
 #include <cstdio>
 #include <iostream>
@@ -24,6 +25,7 @@ class Register {
 public:
     Register(Model model, QSerialPort &port) : m_model(model), m_port(port) { m_quiet.start(); }
 
+    std::string name = "A";   // the register's letter in the frame lines
     int gapMs = 350;
     int timeoutMs = 2000;
     bool quietIdle = false;
@@ -97,6 +99,11 @@ public:
     }
 
 private:
+    // The time of a frame line, to the millisecond (the program's link trace uses the same form).
+    static std::string stamp()
+    {
+        return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+    }
     void say(const std::string &s)
     {
         if (m_silent) return;
@@ -137,7 +144,7 @@ private:
         const qint64 waited = m_quiet.elapsed();
         if (waited < gapMs) QThread::msleep(gapMs - waited);
         drainUnexpected();
-        say("-> " + hex(f) + "  " + printable(f));
+        say(stamp() + " " + name + " -> PC  " + hex(f) + "  " + printable(f));
         m_port.write(reinterpret_cast<const char *>(f.data()), qint64(f.size()));
         m_port.waitForBytesWritten(1000);
         m_quiet.restart();
@@ -154,7 +161,7 @@ private:
                 while (skip < m_pending.size() && m_pending[skip] != (m_model == Model::RK40 ? 3 : 4)) ++skip;
                 const Bytes f(m_pending.begin() + long(skip), m_pending.begin() + long(skip + r.size));
                 m_pending.erase(m_pending.begin(), m_pending.begin() + long(skip + r.size));
-                say("<- " + hex(f) + "  " + printable(f) + "  payload \"" + r.payload + "\"");
+                say(stamp() + " PC -> " + name + "  " + hex(f) + "  " + printable(f) + "  payload \"" + r.payload + "\"");
                 if (!r.valid) fail("bad frame: " + r.error);
                 if (m_expectedTag >= 0 && r.tag != m_expectedTag)
                     fail("tag " + std::to_string(r.tag) + " is not the tag sent (" + std::to_string(m_expectedTag) + ")");
@@ -169,7 +176,7 @@ private:
             }
         }
         if (!m_pending.empty())
-            say("<- (incomplete) " + hex(m_pending));
+            say(stamp() + " PC -> " + name + "  (incomplete) " + hex(m_pending));
         return Reply();
     }
 
@@ -221,6 +228,8 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("gap-ms"), QStringLiteral("Pause before every frame (default 350)."), QStringLiteral("ms"), QStringLiteral("350")});
     p.addOption({QStringLiteral("timeout-ms"), QStringLiteral("Longest wait for a reply (default 2000)."), QStringLiteral("ms"), QStringLiteral("2000")});
     p.addOption({QStringLiteral("poll-ms"), QStringLiteral("RK80 by hand: idle poll interval (default 1000)."), QStringLiteral("ms"), QStringLiteral("1000")});
+    p.addOption({QStringLiteral("name"), QStringLiteral("The register's letter in the frame lines (default A)."), QStringLiteral("letter"),
+                 QStringLiteral("A")});
     p.addOption({QStringLiteral("quiet-idle"), QStringLiteral("RK80 by hand: do not print idle polls.")});
     p.process(app);
 
@@ -246,6 +255,7 @@ int main(int argc, char **argv)
 
     Register reg(model, port);
     reg.gapMs = p.value(QStringLiteral("gap-ms")).toInt();
+    reg.name = p.value(QStringLiteral("name")).toStdString();
     reg.timeoutMs = p.value(QStringLiteral("timeout-ms")).toInt();
     reg.quietIdle = p.isSet(QStringLiteral("quiet-idle"));
 

@@ -9,14 +9,18 @@
 #include "uikit/Language.h"
 #include "uikit/QtMessages.h"
 
+#include "store/Backup.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #ifdef MERCALO_HAVE_REPORTS
 #include "reports/ReportPrinting.h"
+#include "shell/ui/ReportedPrinting.h"
 #endif
 #if defined(MERCALO_HAVE_STOCK_UI) && __has_include("stock/ui/PriceListImport.h")
 #include "stock/ui/PriceListImport.h"
@@ -37,6 +41,7 @@ public:
     bool run(const PrintJob &) override { return false; }
 };
 #endif
+
 
 } // namespace
 
@@ -70,6 +75,8 @@ int runApplication(int argc, char *argv[])
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Shop folder (database, reports, texts, pictures)."), QStringLiteral("DIR")});
     for (int i = 1; i <= 4; ++i)
         parser.addOption({QStringLiteral("com%1").arg(i), QStringLiteral("Device of COM%1.").arg(i), QStringLiteral("DEVICE")});
+    parser.addOption({QStringLiteral("trace-link"), QStringLiteral("Write the dialogue with the registers to FILE."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
                       QStringLiteral("URL")});
     parser.process(app);
@@ -89,7 +96,8 @@ int runApplication(int argc, char *argv[])
     uikit::QtMessages messages;
     SystemOutside outside;
 #ifdef MERCALO_HAVE_REPORTS
-    reports::ReportPrinting printing(ctx);
+    reports::ReportPrinting engine(ctx);
+    ReportedPrinting printing(engine);
 #else
     NoPrinting printing;
 #endif
@@ -100,9 +108,13 @@ int runApplication(int argc, char *argv[])
 
     MainWindow::Options options;
     options.updatePage = updatePage;
+    options.traceFile = parser.value(QStringLiteral("trace-link"));
 #ifdef HAVE_PRICE_LIST
     options.importPriceList = [](Context &c) { stock::runPriceListImport(c); };
 #endif
+    // Held while the program runs, until the database is closed: a restore on this folder is
+    // refused meanwhile.
+    std::unique_ptr<QLockFile> inUse;
     std::unique_ptr<MainWindow> mainWindow;
     // A stop by the system (shutdown, logout, Ctrl+C) ends the program as "&Salida" does, and the
     // database is closed below like after every other stop.
@@ -113,6 +125,15 @@ int runApplication(int argc, char *argv[])
     });
     try {
         ensureShopDatabase(ctx.shopFolder);
+        inUse = std::make_unique<QLockFile>(backup::inUseLockFile(ctx.shopFolder));
+        inUse->setStaleLockTime(0);
+        inUse->tryLock(0);
+        // The day's copy of the database, before anything else uses it.
+        const backup::DailyResult daily = backup::dailyCopy(ctx.shopFolder, QDateTime(clock.today(), clock.now()));
+        if (!daily.error.isEmpty()) {
+            QTextStream(stderr) << "mercalo: " << daily.error << "\n";
+            messages.inform(daily.error, QStringLiteral("Copia de seguridad"));
+        }
         fillShopFolder(ctx.shopFolder);
         mainWindow = startProgram(ctx, options, [&] { MainWindow::runSetup(ctx, updatePage, nullptr); });
     } catch (const DbError &e) {
@@ -121,6 +142,11 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     messages.setParent(mainWindow.get());
+#ifdef MERCALO_HAVE_REPORTS
+    printing.printed = [window = mainWindow.get()](const QString &pdf, const QString &printer) {
+        window->showPrintout(pdf, printer);
+    };
+#endif
 
     // A stop signal during the start (setup window, splash) must not leave a main loop running.
     const int rc = stopSignals.requested() ? 0 : app.exec();

@@ -1,16 +1,20 @@
 #include "shell/ui/MainWindow.h"
 
 #include "shell/Startup.h"
+#include "shell/ui/BackupRun.h"
 #include "shell/ui/Artwork.h"
 #include "shell/ui/ChildWindows.h"
 #include "shell/ui/FrmSetup.h"
 #include "shell/ui/FrmTesto.h"
+#include "shell/ui/StatusLine.h"
 #include "uikit/ChildWindow.h"
 #include "uikit/Mnemonics.h"
 #include "uikit/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +22,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QUrl>
 
 #ifdef MERCALO_HAVE_REPORTS
 #include "reports/Catalogue.h"
@@ -71,7 +76,45 @@ MainWindow::MainWindow(Context &ctx, Options options, QWidget *parent)
         QMdiSubWindow *sub = m_mdi->activeSubWindow();
         return sub ? sub->widget() : nullptr;
     }, this));
+    buildStatusLine();
+    m_trace.failed = [this](const QString &why) {
+        // The trace writes nothing more from now on; the lines are unwrapped and the message
+        // shown once the tick that met the failure has ended.
+        if (m_traceAction) m_traceAction->setChecked(false);
+        QTimer::singleShot(0, this, [this, why] {
+            if (!m_trace.isOn()) m_polling.setTrace(nullptr);
+            m_ctx.messages->inform(QStringLiteral("No se puede escribir el registro del dialogo con las cajas en %1: %2.\n"
+                                                  "El registro queda desactivado.").arg(traceFile(), why));
+        });
+    };
+    if (!m_options.traceFile.isEmpty()) setTraceOn(true);
     m_ctx.windows = this;
+}
+
+QString MainWindow::traceFile() const
+{
+    return m_options.traceFile.isEmpty() ? m_ctx.path(QStringLiteral("dialogo-cajas.txt")) : m_options.traceFile;
+}
+
+void MainWindow::setTraceOn(bool on)
+{
+    if (on == m_trace.isOn()) {
+        if (m_traceAction) m_traceAction->setChecked(on);
+        return;
+    }
+    if (!on) {
+        m_polling.setTrace(nullptr);
+        m_trace.close();
+    } else {
+        QString why;
+        if (m_trace.open(traceFile(), &why)) {
+            m_polling.setTrace(&m_trace);
+        } else {
+            m_ctx.messages->inform(QStringLiteral("No se puede escribir el registro del dialogo con las cajas en %1: %2.\n"
+                                                  "El registro queda desactivado.").arg(traceFile(), why));
+        }
+    }
+    if (m_traceAction) m_traceAction->setChecked(m_trace.isOn());
 }
 
 MainWindow::~MainWindow()
@@ -93,6 +136,7 @@ void MainWindow::buildMenus()
     item(archivio, QStringLiteral("&Lectura Listin"), [this] {
         if (m_options.importPriceList) m_options.importPriceList(m_ctx);
     });
+    item(archivio, QStringLiteral("Copia de seguridad..."), [this] { backupOnDemand(); });
     archivio->addSeparator();
     item(archivio, QStringLiteral("&Calculadora"), [this] {
         if (m_ctx.outside) m_ctx.outside->startCalculator();
@@ -123,6 +167,10 @@ void MainWindow::buildMenus()
     item(detalles, QStringLiteral("&Razon Social"), opener(QStringLiteral("frmragione")));
     item(detalles, QStringLiteral("&Cantidad de seguridad"), opener(QStringLiteral("frmsotto")));
     item(detalles, QStringLiteral("&Moneda unica Euro"), opener(QStringLiteral("frm_euro")));
+    detalles->addSeparator();
+    m_traceAction = detalles->addAction(QStringLiteral("Registrar dialogo con las cajas"));
+    m_traceAction->setCheckable(true);
+    connect(m_traceAction, &QAction::triggered, this, [this](bool on) { setTraceOn(on); });
 
     QMenu *graficos = bar->addMenu(QStringLiteral("&Graficos"));
     item(graficos, QStringLiteral("Grafico Rendimiento &mensual"), opener(QStringLiteral("frgrafo1")));
@@ -137,6 +185,73 @@ void MainWindow::buildMenus()
     // "A&yuda" has no items: the entry itself opens the help panel.
     QAction *ayuda = bar->addAction(QStringLiteral("A&yuda"));
     connect(ayuda, &QAction::triggered, this, [this] { open(QStringLiteral("frhelp")); });
+}
+
+void MainWindow::buildStatusLine()
+{
+    m_statusLine = new StatusLine(this);
+    setStatusBar(m_statusLine);
+    // The registers' fields follow the link once a second; a line that fails or comes back
+    // shows at once. Nothing of this runs inside a tick.
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("statusTimer"));
+    m_statusTimer->setInterval(1000);
+    connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::refreshLinkStatus);
+    connect(&m_polling, &RegisterPolling::lineChanged, this, &MainWindow::refreshLinkStatus);
+    m_printoutTimer = new QTimer(this);
+    m_printoutTimer->setSingleShot(true);
+    connect(m_printoutTimer, &QTimer::timeout, this, [this] {
+        m_statusLine->hideField(QStringLiteral("impreso"));
+        m_printoutFile.clear();
+    });
+    connect(m_statusLine, &StatusLine::clicked, this, [this](const QString &name) {
+        // The desktop's viewer; a failure to start it is no concern of the shop's work.
+        if (name == QLatin1String("impreso") && !m_printoutFile.isEmpty() && m_ctx.outside)
+            m_ctx.outside->openUrl(QUrl::fromLocalFile(m_printoutFile).toString());
+    });
+}
+
+void MainWindow::backupOnDemand()
+{
+    if (m_backup) return;   // one copy at a time
+    const QString folder = m_options.chooseBackupFolder
+        ? m_options.chooseBackupFolder()
+        : QFileDialog::getExistingDirectory(this, QStringLiteral("Copia de seguridad: carpeta de destino"), backupStartFolder());
+    if (folder.isEmpty()) return;
+    auto *run = new BackupRun(m_ctx, folder, this);
+    m_backup = run;
+    connect(run, &BackupRun::finished, run, &QObject::deleteLater);
+    run->start();
+}
+
+void MainWindow::refreshLinkStatus()
+{
+    for (link::Cassa c : {link::Cassa::A, link::Cassa::B}) {
+        const QString name = c == link::Cassa::A ? QStringLiteral("cajaA") : QStringLiteral("cajaB");
+        const link::RegisterStatus st = m_polling.status(c);
+        if (st.state == link::LineState::Off) {
+            m_statusLine->hideField(name);
+            continue;
+        }
+        const StatusLine::Tone tone = link::isAlarm(st.state)              ? StatusLine::Tone::Alarm
+                                      : st.state == link::LineState::Silent ? StatusLine::Tone::Warning
+                                                                            : StatusLine::Tone::Normal;
+        m_statusLine->setField(name, link::statusText(c, st), tone);
+    }
+}
+
+void MainWindow::showPrintout(const QString &pdfFile, const QString &printerName)
+{
+    QString text;
+    if (!pdfFile.isEmpty()) {
+        const QString relative = QDir(m_ctx.shopFolder).relativeFilePath(pdfFile);
+        text = QStringLiteral("Impreso en ") + (relative.startsWith(QLatin1String("..")) ? pdfFile : relative);
+    } else if (!printerName.isEmpty()) {
+        text = QStringLiteral("Impreso en ") + printerName;
+    }
+    m_printoutFile = pdfFile;
+    m_statusLine->setField(QStringLiteral("impreso"), text, StatusLine::Tone::Normal, !pdfFile.isEmpty());
+    m_printoutTimer->start(printoutShownMs);
 }
 
 QAction *MainWindow::menuAction(const QString &menu, const QString &itemCaption) const
@@ -179,11 +294,14 @@ void MainWindow::load()
     hooks.showDateBar = [this] { open(QStringLiteral("frdate")); };
     hooks.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
     hooks.showPalette = [this] { open(QStringLiteral("frpalette")); };
+    // The status line follows the link from the start, also behind the Load's own messages.
+    m_statusTimer->start();
     try {
         mainLoad(m_ctx, m_polling, hooks);
     } catch (const DbError &e) {
         m_ctx.messages->inform(e.text());
     }
+    refreshLinkStatus();
 }
 
 QMdiSubWindow *MainWindow::subWindow(const QString &name) const

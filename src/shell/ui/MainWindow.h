@@ -1,6 +1,7 @@
 #pragma once
 // MDIForm1: the main window. It holds the child windows, the menus, the register polling and
 // opens every child window by name (the program's Windows service).
+#include "link/LinkTrace.h"
 #include "shell/RegisterPolling.h"
 #include "store/Context.h"
 
@@ -14,6 +15,8 @@ class QMdiSubWindow;
 
 namespace mercalo::shell {
 
+class StatusLine;
+
 class MainWindow : public QMainWindow, public Windows {
     Q_OBJECT
 public:
@@ -22,6 +25,8 @@ public:
         RegisterPolling::LineOpener lineOpener;                 // default: the real serial ports
         std::function<void()> exitNow;                          // "&Salida"; default: leave the event loop
         std::function<void(Context &)> importPriceList;         // "&Lectura Listin"
+        std::function<QString()> chooseBackupFolder;            // "Copia de seguridad..."; default: a folder dialog
+        QString traceFile;                                      // --trace-link: the trace is on from the start
     };
 
     MainWindow(Context &ctx, Options options, QWidget *parent = nullptr);
@@ -45,6 +50,19 @@ public:
     // "&Salida" and the system's stop signals: the program ends at once.
     void endAtOnce();
 
+    // The status line below the workspace: each register's link, the last printout.
+    StatusLine *statusLine() const { return m_statusLine; }
+    // Refreshes the registers' fields (done every second once loaded).
+    void refreshLinkStatus();
+    // "Impreso en stampe/<file>.pdf" (a click opens it) or "Impreso en <printer>", for a while.
+    void showPrintout(const QString &pdfFile, const QString &printerName);
+    static constexpr int printoutShownMs = 60000;
+
+    // The trace of the dialogue with the registers ("Registrar dialogo con las cajas").
+    void setTraceOn(bool on);
+    bool traceOn() const { return m_trace.isOn(); }
+    QString traceFile() const;
+
     // The setup window shown modally; exec()'s result.
     static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
 
@@ -56,6 +74,8 @@ private:
     void printReorderList();
     void openText(const QString &file);
     QMdiSubWindow *addChild(const QString &name, QWidget *widget);
+    void buildStatusLine();
+    void backupOnDemand();
 
     Context &m_ctx;
     Options m_options;
@@ -65,6 +85,13 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_framing = false;   // a new child window is being framed and placed
+    StatusLine *m_statusLine = nullptr;
+    QTimer *m_statusTimer = nullptr;
+    QTimer *m_printoutTimer = nullptr;
+    QString m_printoutFile;
+    QPointer<QObject> m_backup;   // the copy running, if any
+    link::LinkTrace m_trace;
+    QAction *m_traceAction = nullptr;
 };
 
 } // namespace mercalo::shell
