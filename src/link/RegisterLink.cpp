@@ -133,7 +133,8 @@ void RegisterLink::restartRk80(Cassa c)
     State &s = state(c);
     s.sigla = 0;
     s.siglaPrec = 0;
-    ticket(c) = nextTicketOfToday(c);
+    // Lines kept while the database refuses writes hold their numbers too.
+    ticket(c) = nextTicketAfterClose(c);
     s.risposta = QStringLiteral("0;<OPEN;$N. ") + letter(c) + number(ticket(c));
 }
 

@@ -892,6 +892,23 @@ private slots:
         QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 3.0);
     }
 
+    // An RK80 line that comes back while writes are kept opens with a number no kept line holds.
+    void rk80RestartWhileWritesAreKept()
+    {
+        LinkRig rig(false);
+        rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = ON"));
+        rig.a.input = command80('1', "B01:800123456789:1");
+        rig.link.tick(Cassa::A);
+        rig.a.input = command80('2', "B17");
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;$CASSA A- 2"));
+        QCOMPARE(rig.link.pendingSaleLines(), 1);
+        rig.link.restart(Cassa::A);
+        QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;<OPEN;$N. A 2"));
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
+    }
+
     // A line the database refuses for good (not a passing refusal) is skipped as before.
     void lineRefusedForGoodIsNotKept()
     {
