@@ -410,9 +410,10 @@ void RegisterLink::write(const PendingOp &op)
     try {
         apply(op);
     } catch (const DbError &e) {
-        // A refusal that goes away by itself (read-only, full disk) keeps the write for later;
-        // any other failure is skipped, the register gets its answer all the same.
-        if (e.isTransient()) m_pending.append(op);
+        // A refusal that goes away by itself (read-only, full disk, a file that could not yet take
+        // this version's columns) keeps the write for later; any other failure is skipped, the
+        // register gets its answer all the same.
+        if (e.isTransient() || !m_ctx.db().isSchemaCurrent()) m_pending.append(op);
     }
 }
 
@@ -438,7 +439,8 @@ void RegisterLink::flushPending()
     Database &db = m_ctx.db();
     if (db.inTransaction()) return;
     try {
-        db.upgradeSchema();   // a file that could not take this version's columns at the start
+        db.reopenIfWritable();   // a file or folder that was read-only at the start
+        db.upgradeSchema();      // a file that could not take this version's columns at the start
         db.beginTransaction();
     } catch (const DbError &) {
         return;

@@ -16,6 +16,14 @@ RegisterPolling::RegisterPolling(Context &ctx, LineOpener opener, QObject *paren
         };
     }
     if (!ctx.pendingJournal.isEmpty() && ctx.Base_dati) m_link->setJournal(ctx.pendingJournal);
+    m_pendingShown = m_link->pendingSaleLines();
+    m_pendingTimer.setInterval(link::RegisterLink::kFlushEveryMs);
+    connect(&m_pendingTimer, &QTimer::timeout, this, [this] {
+        if (m_inTick || m_link->pending().isEmpty()) return;
+        m_link->flushPendingNow();
+        notePending();
+    });
+    m_pendingTimer.start();
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&m_timer1, &QTimer::timeout, this, [this] { tick(Cassa::A); });
@@ -105,9 +113,20 @@ void RegisterPolling::tick(Cassa cassa)
         lineLost(cassa);
         return;
     }
-    m_inTick = true;
-    struct Release { bool &flag; ~Release() { flag = false; } } release{m_inTick};
-    m_link->tick(cassa);
+    {
+        m_inTick = true;
+        struct Release { bool &flag; ~Release() { flag = false; } } release{m_inTick};
+        m_link->tick(cassa);
+    }
+    notePending();
+}
+
+void RegisterPolling::notePending()
+{
+    const int n = m_link->pendingSaleLines();
+    if (n == m_pendingShown) return;
+    m_pendingShown = n;
+    emit pendingChanged(n);
 }
 
 void RegisterPolling::lineLost(Cassa cassa)

@@ -56,9 +56,14 @@ public:
     // The register's link as the status line shows it.
     link::RegisterStatus status(link::Cassa cassa) const;
 
+    // Sale lines the database refused so far and the link keeps until it takes them.
+    int pendingSaleLines() const { return m_link->pendingSaleLines(); }
+
 signals:
     // A register's line failed or came back (the status line need not wait for its refresh).
     void lineChanged(link::Cassa cassa);
+    // The count of sale lines waiting to be recorded changed.
+    void pendingChanged(int count);
 
 private:
     struct Port {
@@ -77,6 +82,7 @@ private:
     void lineLost(link::Cassa cassa);
     void retry(link::Cassa cassa);
     void attach(link::Cassa cassa);   // hands the line (traced or not) to the link
+    void notePending();
 
     Context &m_ctx;
     LineOpener m_opener;
@@ -87,6 +93,8 @@ private:
     QTimer m_timer2;
     link::LinkTrace *m_trace = nullptr;
     bool m_inTick = false;
+    int m_pendingShown = 0;
+    QTimer m_pendingTimer;   // writes what is kept also while no register ticks
     bool m_started = false;   // the link has its start state: a line that comes back restarts it
 };
 

@@ -106,13 +106,20 @@ void readEuroSettings(Context &ctx)
     euro->moveFirst();
     const QVariant dataEuro = euro->field(QStringLiteral("data_euro"));
     const QDate changeover = dataEuro.typeId() == QMetaType::QDate ? dataEuro.toDate() : QDate();
-    if (changeover.isValid() && ctx.today() >= changeover) {
-        euro->edit();
-        euro->setField(QStringLiteral("usa_euro"), true);
-        euro->update();
+    const bool changeoverCame = changeover.isValid() && ctx.today() >= changeover;
+    if (changeoverCame) {
+        try {
+            euro->edit();
+            euro->setField(QStringLiteral("usa_euro"), true);
+            euro->update();
+        } catch (const DbError &e) {
+            // A file that cannot be written still switches for this run; anything else stops.
+            euro->cancelUpdate();
+            if (!e.isTransient()) throw;
+        }
     }
     ctx.Sottoscorta_default = safetyStockDefault(euro->field(QStringLiteral("sottoscrta")));
-    ctx.Usa_euro = Regional::toNumber(euro->field(QStringLiteral("usa_euro"))) != 0;
+    ctx.Usa_euro = changeoverCame || Regional::toNumber(euro->field(QStringLiteral("usa_euro"))) != 0;
     ctx.Euro_in_cassa = Regional::toNumber(euro->field(QStringLiteral("reg_euro"))) != 0;
     ctx.Cambio_euro = Regional::toNumber(euro->field(QStringLiteral("cambio_euro")));
     ctx.Data_euro_testo = changeover.isValid() ? Regional::formatDate(changeover) : QString();

@@ -6,6 +6,10 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QUrl>
+
+#include <unistd.h>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -67,7 +71,77 @@ QString upgradeConnection(QSqlDatabase &db)
     return QString();
 }
 
+bool schemaNeedsUpgrade(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("PRAGMA user_version")) && q.next() && !schema::upgradeStatements(q.value(0).toInt()).isEmpty();
+}
+
+// A file or folder that cannot be written is opened read-only and unchanging: no log, no
+// shared-memory file, nothing written next to it.
+void configure(QSqlDatabase &db, const QString &path, bool readOnly)
+{
+    if (readOnly) {
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?immutable=1"));
+    } else {
+        db.setConnectOptions(QString());
+        db.setDatabaseName(path);
+    }
+}
+
 } // namespace
+
+Database::WriteProblem Database::writeProblemOf(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // access() answers for the user the program runs as, and also for a read-only mount.
+    if (::access(folder.constData(), W_OK) != 0) return WriteProblem::ReadOnlyFolder;
+    if (::access(file.constData(), W_OK) != 0) return WriteProblem::ReadOnlyFile;
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDiskFullBytes)
+        return WriteProblem::DiskFull;
+    return WriteProblem::None;
+}
+
+QString Database::writeProblemText() const
+{
+    const QString keep = QStringLiteral("\nLas cajas siguen atendidas: las ventas se guardan aparte y se registran en cuanto "
+                                        "se pueda escribir.");
+    switch (m_writeProblem) {
+    case WriteProblem::ReadOnlyFile:
+        return QStringLiteral("No se puede escribir en la base de datos %1: el archivo es de solo lectura.").arg(m_path) + keep;
+    case WriteProblem::ReadOnlyFolder:
+        return QStringLiteral("No se puede escribir en la carpeta %1: es de solo lectura.").arg(QFileInfo(m_path).absolutePath())
+               + keep;
+    case WriteProblem::DiskFull:
+        return QStringLiteral("Disco lleno: no queda espacio para la base de datos %1.").arg(m_path) + keep;
+    case WriteProblem::None:
+        break;
+    }
+    return QString();
+}
+
+bool Database::reopenIfWritable()
+{
+    if (!m_readOnlyOpen) return false;
+    const WriteProblem now = writeProblemOf(m_path);
+    if (now != WriteProblem::None) return false;
+    QSqlDatabase db = connection();
+    db.close();
+    configure(db, m_path, false);
+    if (!db.open()) {
+        configure(db, m_path, true);
+        db.open();
+        return false;
+    }
+    applyPragmas(db);
+    m_readOnlyOpen = false;
+    m_writeProblem = now;
+    return true;
+}
 
 Database::Database(const QString &path, const QString &connectionName)
     : m_path(path), m_connectionName(connectionName)
@@ -81,42 +155,76 @@ std::unique_ptr<Database> Database::open(const QString &path)
         throw DbError(QStringLiteral("La base de datos %1 no existe.").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("No se puede leer %1: %2").arg(path, f.errorString()));
-    const QByteArray header = f.read(16);
+    // What the file is, read from its header without opening it: opening a database merges its
+    // write-ahead log, which would change a file that is not ours.
+    const QByteArray header = f.read(100);
+    const qint64 fileSize = f.size();
     f.close();
-    if (header != QByteArray("SQLite format 3\0", 16))
+    const bool sqlite = header.startsWith(QByteArray("SQLite format 3\0", 16));
+    if (fileSize == 0 || (sqlite && header.size() < 100))
+        throw DbError(QStringLiteral("%1 es un archivo dañado (vacio o cortado): no se puede abrir. "
+                                     "El archivo no ha sido modificado.").arg(path));
+    if (!sqlite)
         throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo (formato desconocido). "
                                      "El archivo no ha sido modificado.").arg(path));
+    auto be32 = [&header](int at) {
+        return quint32(quint8(header[at])) << 24 | quint32(quint8(header[at + 1])) << 16 | quint32(quint8(header[at + 2])) << 8
+               | quint32(quint8(header[at + 3]));
+    };
+    if (qint32(be32(68)) != schema::applicationId)
+        throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
+    // Pages the header counts that the file does not hold: cut short (a copy that stopped, a
+    // full disk).
+    const quint32 pageSize = (quint32(quint8(header[16])) << 8 | quint8(header[17])) == 1
+                                 ? 65536u : (quint32(quint8(header[16])) << 8 | quint8(header[17]));
+    if (be32(92) == be32(24) && qint64(be32(28)) * pageSize > fileSize)
+        throw DbError(QStringLiteral("%1 es un archivo dañado (cortado: le faltan datos): no se puede abrir. "
+                                     "El archivo no ha sido modificado.").arg(path));
 
+    const WriteProblem problem = writeProblemOf(path);
+    // A full disk cannot even take the log's shared-memory file: read-only too, until it has room.
+    const bool readOnly = problem != WriteProblem::None;
     const QString name = newConnectionName();
+    bool schemaCurrent = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            const QString err = engineText(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("No se puede abrir %1: %2").arg(path, err));
-        }
-        QSqlQuery q(db);
-        const bool ok = q.exec(QStringLiteral("PRAGMA application_id")) && q.next()
-                        && q.value(0).toInt() == schema::applicationId;
-        q = QSqlQuery();
-        if (!ok) {
+        configure(db, path, readOnly);
+        auto refuse = [&](const QString &text) {
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
+            throw DbError(text);
+        };
+        if (!db.open())
+            refuse(QStringLiteral("No se puede abrir %1: %2").arg(path, engineText(db.lastError())));
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+                const QString error = engineText(q.lastError());
+                const bool damaged = error.contains(QLatin1String("malformed")) || error.contains(QLatin1String("not a database"));
+                refuse(damaged ? QStringLiteral("%1 es un archivo dañado: %2. El archivo no ha sido modificado.").arg(path, error)
+                               : QStringLiteral("No se puede leer %1: %2").arg(path, error));
+            }
         }
-        applyPragmas(db);
-        const QString upgradeError = upgradeConnection(db);
-        if (!upgradeError.isEmpty()) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("No se puede actualizar %1: %2").arg(path, upgradeError));
+        if (!readOnly) applyPragmas(db);
+        if (readOnly) {
+            schemaCurrent = !schemaNeedsUpgrade(db);
+        } else {
+            const QString upgradeError = upgradeConnection(db);
+            if (!upgradeError.isEmpty()) {
+                // A full disk: the file starts as it is and gets this version's columns once it
+                // can take them; anything else stops the start.
+                if (!DbError(upgradeError).isTransient())
+                    refuse(QStringLiteral("No se puede actualizar %1: %2").arg(path, upgradeError));
+                schemaCurrent = false;
+            }
         }
     }
-    return std::unique_ptr<Database>(new Database(path, name));
+    std::unique_ptr<Database> opened(new Database(path, name));
+    opened->m_writeProblem = problem;
+    opened->m_readOnlyOpen = readOnly;
+    opened->m_schemaCurrent = schemaCurrent;
+    return opened;
 }
 
 void Database::create(const QString &path)
@@ -162,10 +270,12 @@ void Database::create(const QString &path)
 
 void Database::upgradeSchema()
 {
+    if (m_schemaCurrent) return;
     QSqlDatabase db = connection();
     const QString error = upgradeConnection(db);
     if (!error.isEmpty())
         throw DbError(error);
+    m_schemaCurrent = true;
 }
 
 Database::~Database()

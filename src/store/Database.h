@@ -19,6 +19,21 @@ public:
     // overwrite an existing file. Throws DbError.
     static void create(const QString &path);
 
+    // Why a database that opened cannot take writes: a read-only file or folder (it is then
+    // opened read-only), or a full disk. The program starts all the same and keeps the sales.
+    enum class WriteProblem { None, ReadOnlyFile, ReadOnlyFolder, DiskFull };
+    static WriteProblem writeProblemOf(const QString &path);
+    WriteProblem writeProblem() const { return m_writeProblem; }
+    // The message the start shows for it ("no se puede escribir", "disco lleno"); empty: none.
+    QString writeProblemText() const;
+    // Reopened for writing once a read-only file or folder can be written again; true when it was.
+    bool reopenIfWritable();
+    bool isReadOnlyOpen() const { return m_readOnlyOpen; }
+    // False while the file lacks what this version adds (it could not take it at the start).
+    bool isSchemaCurrent() const { return m_schemaCurrent; }
+    // Less free space than this on the shop's disk counts as a full disk at the start.
+    static constexpr qint64 kDiskFullBytes = 1024 * 1024;
+
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -56,6 +71,9 @@ private:
     QString m_path;
     QString m_connectionName;
     bool m_inTransaction = false;
+    WriteProblem m_writeProblem = WriteProblem::None;
+    bool m_readOnlyOpen = false;
+    bool m_schemaCurrent = true;
 };
 
 } // namespace mercalo

@@ -5,8 +5,12 @@
 #include "support/TestShop.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace mercalo;
 
@@ -114,6 +118,143 @@ private slots:
         QVERIFY(schema::upgradeStatements(schema::schemaVersion).isEmpty());
         auto again = Database::open(path);
         QCOMPARE(again->firstField(QStringLiteral("select count(*) from scontrino")).toInt(), 1);
+    }
+
+    // A file of ours cut short (a copy that stopped, a full disk) is said to be damaged, not
+    // foreign, and is left as it is.
+    void damagedFileOfOursIsSaidSo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("solvara.mdb"));
+        Database::create(path);
+        {
+            auto db = Database::open(path);
+            for (int i = 0; i < 300; ++i)
+                db->execute(QStringLiteral("insert into magazzino (cod_art, nome) values (%1, 'ARTICULO NUMERO %1')").arg(i));
+            db->close();
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8192);
+        QVERIFY(f.resize(f.size() / 2));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        try {
+            Database::open(path);
+            QFAIL("opened a damaged file");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("archivo dañado")), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(QStringLiteral("no es una base de datos")));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // Another program's SQLite database whose last writes still sit in its log: refused without
+    // merging the log, so neither file changes.
+    void foreignDatabaseWithItsLogIsLeftUnchanged()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath(QStringLiteral("live.db"));
+        const QString path = dir.filePath(QStringLiteral("solvara.mdb"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            other.setDatabaseName(live);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+            // The copy is taken while the other program still runs: its log holds the writes.
+            QVERIFY(QFile::copy(live, path));
+            QVERIFY(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+            q = QSqlQuery();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        auto bytes = [](const QString &file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray db = bytes(path), wal = bytes(path + QStringLiteral("-wal"));
+        QVERIFY(wal.size() > 0);
+        try {
+            Database::open(path);
+            QFAIL("opened a database that is not ours");
+        } catch (const DbError &e) {
+            QVERIFY(e.text().contains(QStringLiteral("no es una base de datos de Mercalo")));
+        }
+        QCOMPARE(bytes(path), db);
+        QCOMPARE(bytes(path + QStringLiteral("-wal")), wal);
+    }
+
+    // A database that can be read but not written opens, says why, refuses writes as a
+    // passing refusal (the register link keeps its sales), and takes writes once it can again.
+    void unwritableDatabaseOpensAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only file") << QStringLiteral("file");
+        QTest::newRow("read-only folder") << QStringLiteral("folder");
+        QTest::newRow("full disk") << QStringLiteral("full");
+    }
+    void unwritableDatabaseOpensAndSaysWhy()
+    {
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        // Root writes to any file: a small file system of our own is made read-only or full.
+        const bool root = ::geteuid() == 0;
+        auto mount = [&](const QStringList &args) { return QProcess::execute(QStringLiteral("mount"), args) == 0; };
+        const bool mounted = root && mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                            QStringLiteral("size=4m"), QStringLiteral("tmpfs"), dir.path()});
+        struct Unmount { bool on; QString path; ~Unmount() { if (on) QProcess::execute(QStringLiteral("umount"), {path}); } }
+            unmount{mounted, dir.path()};
+        if (root && !mounted) QSKIP("cannot mount a small file system here");
+        if (!root && cause == QLatin1String("full")) QSKIP("a full disk is made as root");
+        const QString path = dir.filePath(QStringLiteral("solvara.mdb"));
+        Database::create(path);
+        const QString filler = dir.filePath(QStringLiteral("filler"));
+        auto makeUnwritable = [&] {
+            if (cause == QLatin1String("full")) {
+                QFile f(filler);
+                f.open(QIODevice::WriteOnly);
+                const QByteArray block(64 * 1024, 'x');
+                while (f.write(block) == block.size()) {}
+                return;
+            }
+            if (mounted) {
+                QVERIFY(mount({QStringLiteral("-o"), QStringLiteral("remount,ro"), dir.path()}));
+                return;
+            }
+            QFile::setPermissions(cause == QLatin1String("file") ? path : dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        };
+        auto makeWritable = [&] {
+            if (cause == QLatin1String("full")) { QFile::remove(filler); return; }
+            if (mounted) { QVERIFY(mount({QStringLiteral("-o"), QStringLiteral("remount,rw"), dir.path()})); return; }
+            QFile::setPermissions(cause == QLatin1String("file") ? path : dir.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        makeUnwritable();
+        auto db = Database::open(path);
+        const QString text = db->writeProblemText();
+        QVERIFY2(text.contains(cause == QLatin1String("full") ? QStringLiteral("Disco lleno") : QStringLiteral("No se puede escribir")),
+                 qPrintable(text));
+        QCOMPARE(db->firstField(QStringLiteral("select count(*) from generale")).toInt(), 1);
+        if (cause != QLatin1String("full")) {
+            try {
+                db->execute(QStringLiteral("update generale set nome='X'"));
+                QFAIL("a read-only database took a write");
+            } catch (const DbError &e) {
+                QVERIFY2(e.isTransient(), qPrintable(e.text()));
+            }
+        }
+        makeWritable();
+        if (db->isReadOnlyOpen()) QVERIFY(db->reopenIfWritable());
+        db->execute(QStringLiteral("update generale set nome='TIENDA' where cod_gen=1"));
+        QCOMPARE(db->firstField(QStringLiteral("select nome from generale")).toString(), QStringLiteral("TIENDA"));
+        db->close();
     }
 
     void refusedStatementCarriesTheEngineText()

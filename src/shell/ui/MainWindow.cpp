@@ -198,6 +198,8 @@ void MainWindow::buildStatusLine()
     m_statusTimer->setInterval(1000);
     connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::refreshLinkStatus);
     connect(&m_polling, &RegisterPolling::lineChanged, this, &MainWindow::refreshLinkStatus);
+    connect(&m_polling, &RegisterPolling::pendingChanged, this, &MainWindow::showPendingSales);
+    showPendingSales(m_polling.pendingSaleLines());   // what an earlier run left waiting
     m_printoutTimer = new QTimer(this);
     m_printoutTimer->setSingleShot(true);
     connect(m_printoutTimer, &QTimer::timeout, this, [this] {
@@ -238,6 +240,17 @@ void MainWindow::refreshLinkStatus()
                                                                             : StatusLine::Tone::Normal;
         m_statusLine->setField(name, link::statusText(c, st), tone);
     }
+}
+
+void MainWindow::showPendingSales(int count)
+{
+    // Sales the registers were answered for but the database has not taken yet: in red, for
+    // as long as there are any.
+    if (count <= 0)
+        m_statusLine->hideField(QStringLiteral("pendientes"));
+    else
+        m_statusLine->setField(QStringLiteral("pendientes"), QStringLiteral("Ventas pendientes de registrar: %1").arg(count),
+                               StatusLine::Tone::Alarm);
 }
 
 void MainWindow::showPrintout(const QString &pdfFile, const QString &printerName)
@@ -302,6 +315,13 @@ void MainWindow::load()
         m_ctx.messages->inform(e.text());
     }
     refreshLinkStatus();
+    // A database that cannot be written is said so once the registers are served: the ticks
+    // go on behind the message and the link keeps their sales.
+    if (m_ctx.Base_dati) {
+        const QString problem = m_ctx.Base_dati->writeProblemText();
+        if (!problem.isEmpty())
+            QTimer::singleShot(0, this, [this, problem] { m_ctx.messages->inform(problem); });
+    }
 }
 
 QMdiSubWindow *MainWindow::subWindow(const QString &name) const

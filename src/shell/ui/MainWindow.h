@@ -54,6 +54,7 @@ public:
     StatusLine *statusLine() const { return m_statusLine; }
     // Refreshes the registers' fields (done every second once loaded).
     void refreshLinkStatus();
+    void showPendingSales(int count);
     // "Impreso en stampe/<file>.pdf" (a click opens it) or "Impreso en <printer>", for a while.
     void showPrintout(const QString &pdfFile, const QString &printerName);
     static constexpr int printoutShownMs = 60000;
