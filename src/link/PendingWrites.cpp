@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace mercalo::link {
@@ -138,6 +140,12 @@ bool PendingWrites::hasOpenSaleLines(Cassa cassa) const
         return it->kind == PendingOp::SaleLine;
     }
     return false;
+}
+
+bool PendingWrites::hasTicketClose(Cassa cassa) const
+{
+    return std::any_of(m_ops.cbegin(), m_ops.cend(),
+                       [cassa](const PendingOp &op) { return op.kind == PendingOp::TicketClose && op.cassa == cassa; });
 }
 
 } // namespace mercalo::link

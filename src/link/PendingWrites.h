@@ -46,6 +46,8 @@ public:
     double highestTicket(Cassa cassa, const QDate &date) const;
     // True when a register has kept sale lines after its last kept ticket close.
     bool hasOpenSaleLines(Cassa cassa) const;
+    // True when a ticket close of a register is kept.
+    bool hasTicketClose(Cassa cassa) const;
 
 private:
     bool writeJournalLine(const QByteArray &line);

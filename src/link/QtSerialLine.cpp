@@ -86,6 +86,11 @@ void QtSerialLine::clearInput()
         m_port.readAll();
 }
 
+qint64 QtSerialLine::bytesAvailable() const
+{
+    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
+}
+
 bool QtSerialLine::isOpen() const
 {
     return m_port.isOpen();

@@ -26,6 +26,9 @@ public:
     void write(const QByteArray &bytes) override;
     void clearInput() override;
     bool isOpen() const override;
+    // Bytes received and not read yet (what the next read returns, as far as the event loop
+    // has taken it from the device).
+    qint64 bytesAvailable() const;
 
     QString device() const { return m_port.portName(); }
     void close();

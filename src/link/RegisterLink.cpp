@@ -133,7 +133,8 @@ void RegisterLink::restartRk80(Cassa c)
     State &s = state(c);
     s.sigla = 0;
     s.siglaPrec = 0;
-    ticket(c) = nextTicketOfToday(c);
+    // Lines kept while the database refuses writes hold their numbers too.
+    ticket(c) = nextTicketAfterClose(c);
     s.risposta = QStringLiteral("0;<OPEN;$N. ") + letter(c) + number(ticket(c));
 }
 
@@ -551,6 +552,10 @@ double RegisterLink::nextTicketAfterClose(Cassa cassa)
 
 bool RegisterLink::hasOpenLines(Cassa cassa)
 {
+    // A kept close takes off every line of the register before it, written or kept: only the
+    // lines kept after it are open (a second close before it is written finds an empty ticket).
+    if (m_pending.hasTicketClose(cassa))
+        return m_pending.hasOpenSaleLines(cassa);
     if (m_pending.hasOpenSaleLines(cassa))
         return true;
     // Throws DbError when the lines cannot be read.
@@ -638,7 +643,9 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
         write(close);
         ticket(cassa) = nextTicketAfterClose(cassa);
     } else {
-        ticket(cassa) = nextTicketOfToday(cassa);   // a ticket without lines keeps its number
+        // A ticket without lines keeps its number; the kept lines count as written, or a number
+        // already used today would be handed out again.
+        ticket(cassa) = nextTicketAfterClose(cassa);
     }
     s.risposta = QStringLiteral("0;$CASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
 }

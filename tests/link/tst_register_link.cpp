@@ -838,6 +838,77 @@ private slots:
         QCOMPARE(stock(rig.shop, x), 20.0 - 6);
     }
 
+    // A close while earlier writes are kept: the ticket just closed counts as closed, whether its
+    // line was written before the refusal or is kept too. A second close finds an empty ticket:
+    // it keeps the number (never one already used today) and, RK40, is answered "*P".
+    void closeWhileWritesAreKept_data()
+    {
+        QTest::addColumn<bool>("rk40");
+        QTest::addColumn<bool>("lineWritten");
+        QTest::newRow("RK40, line written") << true << true;
+        QTest::newRow("RK40, line kept") << true << false;
+        QTest::newRow("RK80, line written") << false << true;
+        QTest::newRow("RK80, line kept") << false << false;
+    }
+    void closeWhileWritesAreKept()
+    {
+        QFETCH(bool, rk40);
+        QFETCH(bool, lineWritten);
+        LinkRig rig(rk40);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        char tag = '0';
+        auto sell = [&](const char *thousandths, const char *digits) {
+            ++tag;
+            rig.a.input = rk40 ? itemFrame40(tag, kBarcode.toLatin1(), thousandths) : command80(tag, QByteArray("B01:800123456789:") + digits);
+            rig.link.tick(Cassa::A);
+        };
+        // The close's answer: the RK40 frame's payload, or the RK80 staged reply.
+        auto close = [&]() -> QString {
+            ++tag;
+            rig.a.input = rk40 ? closeFrame40(tag) : command80(tag, "B17");
+            rig.link.tick(Cassa::A);
+            return rk40 ? payload40(rig.a.takeLast()) : rig.link.risposta(Cassa::A);
+        };
+        const QString closed = rk40 ? QStringLiteral("*TSCASSA A- 2") : QStringLiteral("0;$CASSA A- 2");
+
+        if (lineWritten) sell("1000", "1");
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = ON"));
+        if (!lineWritten) sell("1000", "1");
+        QCOMPARE(close(), closed);
+        QCOMPARE(close(), rk40 ? QStringLiteral("*P") : closed);
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
+        sell("3000", "3");
+
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = OFF"));
+        rig.link.flushPendingNow();
+        QCOMPARE(rig.link.pendingSaleLines(), 0);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where cod_sco=1 and quanti=1")).toInt(), 1);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where cod_sco=2 and quanti=3")).toInt(), 1);
+        QCOMPARE(rig.lines(), 2);
+        QCOMPARE(stock(rig.shop, x), 19.0);
+        close();
+        QCOMPARE(stock(rig.shop, x), 16.0);
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 3.0);
+    }
+
+    // An RK80 line that comes back while writes are kept opens with a number no kept line holds.
+    void rk80RestartWhileWritesAreKept()
+    {
+        LinkRig rig(false);
+        rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.db().executeNative(QStringLiteral("PRAGMA query_only = ON"));
+        rig.a.input = command80('1', "B01:800123456789:1");
+        rig.link.tick(Cassa::A);
+        rig.a.input = command80('2', "B17");
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;$CASSA A- 2"));
+        QCOMPARE(rig.link.pendingSaleLines(), 1);
+        rig.link.restart(Cassa::A);
+        QCOMPARE(rig.link.risposta(Cassa::A), QStringLiteral("0;<OPEN;$N. A 2"));
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
+    }
+
     // A line the database refuses for good (not a passing refusal) is skipped as before.
     void lineRefusedForGoodIsNotKept()
     {
