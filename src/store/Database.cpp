@@ -176,10 +176,12 @@ std::unique_ptr<Database> Database::open(const QString &path, const Progress &pr
     if (qint32(be32(68)) != schema::applicationId)
         throw DbError(QStringLiteral("%1 no es una base de datos de Mercalo. El archivo no ha sido modificado.").arg(path));
     // Pages the header counts that the file does not hold: cut short (a copy that stopped, a
-    // full disk).
+    // full disk). Not while a log lies beside it: a checkpoint stopped half-way (a power cut)
+    // leaves the same picture, and opening the file finishes it from the log.
+    const bool logBeside = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     const quint32 pageSize = (quint32(quint8(header[16])) << 8 | quint8(header[17])) == 1
                                  ? 65536u : (quint32(quint8(header[16])) << 8 | quint8(header[17]));
-    if (be32(92) == be32(24) && qint64(be32(28)) * pageSize > fileSize)
+    if (!logBeside && be32(92) == be32(24) && qint64(be32(28)) * pageSize > fileSize)
         throw DbError(QStringLiteral("%1 es un archivo dañado (cortado: le faltan datos): no se puede abrir. "
                                      "El archivo no ha sido modificado.").arg(path));
 
@@ -360,8 +362,9 @@ void Database::close()
             m_inTransaction = false;
             // The write-ahead log goes back into the file, so solvara.mdb alone is the whole
             // shop (a copy of it taken after the stop misses nothing). Closing the last
-            // connection then removes the log files.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // connection then removes the log files. Passive: it never waits for, nor holds up,
+            // another program working on the same file.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             db.close();
         }
     }
