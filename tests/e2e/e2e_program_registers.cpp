@@ -4,6 +4,7 @@
 // brings the next number, for RK40 and for RK80.
 #include "store/Database.h"
 #include "store/Regional.h"
+#include "support/OpenFiles.h"
 #include "support/PtyPair.h"
 
 #include <QDir>
@@ -17,18 +18,9 @@
 #include <csignal>
 
 using namespace mercalo;
+using mercalo::test::openFiles;
 
 namespace {
-
-// The devices a running process holds open.
-QStringList openFiles(qint64 pid)
-{
-    QStringList files;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
-        files << QFileInfo(fds.filePath(fd)).symLinkTarget();
-    return files;
-}
 
 QString pad18(const QString &s) { return s.leftJustified(18, QLatin1Char(' ')); }
 

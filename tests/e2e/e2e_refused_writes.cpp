@@ -5,6 +5,7 @@
 // test's own (made as root), which is filled up or remounted read-only and back.
 #include "store/Database.h"
 #include "store/Regional.h"
+#include "support/OpenFiles.h"
 #include "support/PtyPair.h"
 
 #include <QDir>
@@ -18,17 +19,9 @@
 #include <unistd.h>
 
 using namespace mercalo;
+using mercalo::test::openFiles;
 
 namespace {
-
-QStringList openFiles(qint64 pid)
-{
-    QStringList files;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
-        files << QFileInfo(fds.filePath(fd)).symLinkTarget();
-    return files;
-}
 
 bool run(const QString &program, const QStringList &args) { return QProcess::execute(program, args) == 0; }
 
