@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <unistd.h>
 #include <QSqlError>
@@ -145,13 +146,148 @@ bool Database::reopenIfWritable()
     return true;
 }
 
-Database::Database(const QString &path, const QString &connectionName)
-    : m_path(path), m_connectionName(connectionName)
+Database::Database(const QString &path, const QString &connectionName, dialect::Target target)
+    : m_path(path), m_connectionName(connectionName), m_target(target)
 {
+}
+
+bool Database::isServerAddress(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+           || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString Database::displayLocation(const QString &location)
+{
+    if (!isServerAddress(location)) return location;
+    const QUrl url(location, QUrl::TolerantMode);
+    if (!url.isValid()) {
+        // Not readable as an address: at least the part before the host, where a password
+        // would stand, is left out.
+        const int at = int(location.lastIndexOf(QLatin1Char('@')));
+        const int scheme = int(location.indexOf(QStringLiteral("://")));
+        return at > scheme ? location.left(scheme + 3) + QStringLiteral("...") + location.mid(at) : location;
+    }
+    return url.toDisplayString(QUrl::RemovePassword);
+}
+
+namespace {
+
+const QString serverDriver = QStringLiteral("QPSQL");
+
+// A connection to the database of a postgresql:// address, open; throws DbError naming the
+// address without its password.
+QSqlDatabase connectServer(const QString &address, const QString &name)
+{
+    const QString shown = Database::displayLocation(address);
+    const QUrl url(address, QUrl::StrictMode);
+    const QString dbName = url.path().mid(1);
+    if (!url.isValid() || dbName.isEmpty() || dbName.contains(QLatin1Char('/')))
+        throw DbError(QStringLiteral("La direccion %1 no es valida: se espera postgresql://[usuario[:contrasena]@]servidor[:puerto]/base_de_datos.")
+                          .arg(shown));
+    if (!QSqlDatabase::isDriverAvailable(serverDriver))
+        throw DbError(QStringLiteral("No se puede abrir %1: falta el controlador PostgreSQL de Qt (paquete libqt6sql6-psql).").arg(shown));
+    QSqlDatabase db = QSqlDatabase::addDatabase(serverDriver, name);
+    db.setDatabaseName(dbName);
+    if (!url.host().isEmpty()) db.setHostName(url.host());
+    if (url.port() > 0) db.setPort(url.port());
+    if (!url.userName().isEmpty()) db.setUserName(url.userName());
+    // Without a password in the address, libpq takes it from ~/.pgpass (or PGPASSWORD).
+    if (!url.password().isEmpty()) db.setPassword(url.password());
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=mercalo")};
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded))
+        if (!item.first.contains(QLatin1Char(';')) && !item.second.contains(QLatin1Char(';')))
+            options << item.first + QLatin1Char('=') + item.second;
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        QString why = engineText(db.lastError());
+        // The driver's text may repeat what it was given; never the password.
+        if (!url.password().isEmpty()) why.replace(url.password(), QStringLiteral("***"));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("No se puede conectar con la base de datos %1: %2").arg(shown, why));
+    }
+    // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
+    QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
+    return db;
+}
+
+} // namespace
+
+std::unique_ptr<Database> Database::openServer(const QString &address)
+{
+    const QString shown = displayLocation(address);
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = connectServer(address, name);
+        auto refuse = [&](const QString &text) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(text);
+        };
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(QLatin1String(schema::postgresMarkTable))) || !q.next())
+            refuse(QStringLiteral("No se puede leer %1: %2").arg(shown, engineText(q.lastError())));
+        if (!q.value(0).toBool())
+            refuse(QStringLiteral("%1 no es una base de datos de Mercalo (no tiene sus tablas). Una base de datos vacia se prepara con "
+                                  "mercalo --create-database %1").arg(shown));
+        if (!q.exec(QStringLiteral("SELECT application_id, versione FROM %1").arg(QLatin1String(schema::postgresMarkTable))) || !q.next())
+            refuse(QStringLiteral("No se puede leer %1: %2").arg(shown, engineText(q.lastError())));
+        if (q.value(0).toInt() != schema::applicationId)
+            refuse(QStringLiteral("%1 no es una base de datos de Mercalo.").arg(shown));
+        if (q.value(1).toInt() != schema::schemaVersion)
+            refuse(QStringLiteral("La base de datos %1 es de otra version de Mercalo (version %2; este programa usa la %3).")
+                       .arg(shown).arg(q.value(1).toInt()).arg(schema::schemaVersion));
+    }
+    std::unique_ptr<Database> opened(new Database(shown, name, dialect::Target::Postgres));
+    QSqlQuery q = opened->run(QStringLiteral("SELECT count(*) FROM totali_generali"));
+    opened->m_runningTotals = q.next() && q.value(0).toInt() > 0;
+    return opened;
+}
+
+void Database::createServer(const QString &address)
+{
+    const QString shown = displayLocation(address);
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = connectServer(address, name);
+        QSqlQuery q(db);
+        // Only into an empty database: a shop's tables, or anyone else's, are never written over.
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f')"))
+            || !q.next())
+            error = engineText(q.lastError());
+        else if (q.value(0).toInt() > 0)
+            error = QStringLiteral("ya tiene tablas: no se sobrescribe");
+        if (error.isEmpty()) {
+            if (!db.transaction()) error = engineText(db.lastError());
+            QStringList statements = schema::postgresCreateStatements();
+            statements << schema::configurationRowStatement();
+            for (const QString &s : statements) {
+                if (!error.isEmpty()) break;
+                if (!q.exec(s)) error = engineText(q.lastError());
+            }
+            if (error.isEmpty()) {
+                if (!db.commit()) error = engineText(db.lastError());
+            } else {
+                db.rollback();
+            }
+        }
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        throw DbError(QStringLiteral("No se puede crear la tienda en %1: %2").arg(shown, error));
 }
 
 std::unique_ptr<Database> Database::open(const QString &path, const Progress &progress)
 {
+    if (isServerAddress(path))
+        return openServer(path);
     QFile f(path);
     if (!f.exists())
         throw DbError(QStringLiteral("La base de datos %1 no existe.").arg(path));
@@ -292,6 +428,8 @@ void Database::buildRunningTotals(const Progress &progress)
 
 void Database::create(const QString &path)
 {
+    if (isServerAddress(path))
+        return createServer(path);
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("%1 ya existe: no se sobrescribe.").arg(path));
     const QString name = newConnectionName();
@@ -364,7 +502,7 @@ void Database::close()
             // shop (a copy of it taken after the stop misses nothing). Closing the last
             // connection then removes the log files. Passive: it never waits for, nor holds up,
             // another program working on the same file.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            if (!isPostgres()) QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             db.close();
         }
     }
@@ -378,18 +516,27 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
         throw DbError(QStringLiteral("La base de datos no esta abierta."));
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
+    if (isPostgres() && values.isEmpty()) {
+        // Without values, one round trip to the server (a prepared statement takes three; and
+        // only some kinds of statement can be prepared there).
+        if (!q.exec(sqliteSql)) throw DbError(engineText(q.lastError()));
+        return q;
+    }
+    // SQLite's error numbers tell what can be tried again; PostgreSQL's codes are not numbers of
+    // that kind (their text is what the caller gets).
+    auto code = [this](const QSqlError &e) { return isPostgres() ? 0 : e.nativeErrorCode().toInt(); };
     if (!q.prepare(sqliteSql))
-        throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        throw DbError(engineText(q.lastError()), code(q.lastError()));
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        throw DbError(engineText(q.lastError()), code(q.lastError()));
     return q;
 }
 
 void Database::execute(const QString &statement)
 {
-    run(dialect::toSqlite(statement));
+    run(translate(statement));
 }
 
 void Database::executeNative(const QString &sql, const QVariantList &values)
@@ -406,7 +553,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &source, Record
 
 QVariant Database::firstField(const QString &statement)
 {
-    QSqlQuery q = run(dialect::toSqlite(statement));
+    QSqlQuery q = run(translate(statement));
     if (!q.next())
         return QVariant();
     return q.value(0);
@@ -418,7 +565,7 @@ void Database::beginTransaction()
         throw DbError(QStringLiteral("Ya hay una transaccion abierta."));
     QSqlDatabase db = connection();
     if (!db.transaction())
-        throw DbError(engineText(db.lastError()), db.lastError().nativeErrorCode().toInt());
+        throw DbError(engineText(db.lastError()), isPostgres() ? 0 : db.lastError().nativeErrorCode().toInt());
     m_inTransaction = true;
 }
 
@@ -427,7 +574,7 @@ void Database::commit()
     QSqlDatabase db = connection();
     m_inTransaction = false;
     if (!db.commit())
-        throw DbError(engineText(db.lastError()), db.lastError().nativeErrorCode().toInt());
+        throw DbError(engineText(db.lastError()), isPostgres() ? 0 : db.lastError().nativeErrorCode().toInt());
 }
 
 void Database::rollback()

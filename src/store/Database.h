@@ -1,6 +1,10 @@
 #pragma once
-// Base_dati: the one connection to the shop's solvara.mdb (an SQLite file of ours).
+// Base_dati: the one connection to the shop's database: its solvara.mdb (an SQLite file of
+// ours) or, for a shop with several PCs, a PostgreSQL database given by its address
+// postgresql://[user[:password]@]host[:port]/dbname. The password is never shown, logged or
+// kept: texts name the address without it (and ~/.pgpass serves it through the driver).
 #include "store/DbError.h"
+#include "store/Dialect.h"
 #include "store/Recordset.h"
 
 #include <QSqlDatabase>
@@ -20,10 +24,17 @@ public:
     // file or a file that is not ours (the file is left untouched). A file of an older
     // version gets what it lacks (the running totals, built once from its rows: `progress`
     // follows that); a file that cannot be written then is used as it is.
+    // A PostgreSQL address opens that database, which must hold a shop of ours (made by create).
     static std::unique_ptr<Database> open(const QString &path, const Progress &progress = {});
     // Creates a new database with the schema and the configuration row. Refuses to
-    // overwrite an existing file. Throws DbError.
+    // overwrite an existing file, or to write into a PostgreSQL database that holds any table.
+    // Throws DbError.
     static void create(const QString &path);
+
+    // True for a postgresql:// (or postgres://) address, false for a file path.
+    static bool isServerAddress(const QString &location);
+    // The address as texts may show it: without its password.
+    static QString displayLocation(const QString &location);
 
     // Why a database that opened cannot take writes: a read-only file or folder (it is then
     // opened read-only), or a full disk. The program starts all the same and keeps the sales.
@@ -73,7 +84,13 @@ public:
     void rebuildRunningTotals(const Progress &progress = {});
 
     QSqlDatabase connection() const { return QSqlDatabase::database(m_connectionName, false); }
+    // The file's path, or the server address without its password.
     QString path() const { return m_path; }
+    // The engine's SQL, which the dialect is translated to.
+    dialect::Target target() const { return m_target; }
+    bool isPostgres() const { return m_target == dialect::Target::Postgres; }
+    // A statement of the program's dialect in this engine's SQL.
+    QString translate(const QString &statement) const { return dialect::translate(statement, m_target); }
     bool isOpen() const;
     void close();
 
@@ -81,9 +98,12 @@ public:
     QSqlQuery run(const QString &sqliteSql, const QVariantList &values = {}, bool forwardOnly = true);
 
 private:
-    Database(const QString &path, const QString &connectionName);
+    Database(const QString &path, const QString &connectionName, dialect::Target target = dialect::Target::Sqlite);
+    static std::unique_ptr<Database> openServer(const QString &address);
+    static void createServer(const QString &address);
     void buildRunningTotals(const Progress &progress);
     QString m_path;
+    dialect::Target m_target = dialect::Target::Sqlite;
     QString m_connectionName;
     bool m_inTransaction = false;
     WriteProblem m_writeProblem = WriteProblem::None;

@@ -1,6 +1,7 @@
 #include "store/Dialect.h"
 
 #include "store/Regional.h"
+#include "store/Schema.h"
 
 
 namespace mercalo::dialect {
@@ -85,8 +86,80 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-QString likePredicate(const QString &column, const QString &pattern, bool negated)
+namespace {
+
+// PostgreSQL: the dialect's pattern as a LIKE pattern, plus a regular expression when it holds
+// a digit '#' or a [list] (which LIKE cannot say), plus the range of its literal prefix.
+QString postgresLike(const QString &column, const QString &pattern, bool negated)
 {
+    QString likePat, regex = QStringLiteral("^"), prefix;
+    bool needsRegex = false, needsEscape = false, inPrefix = true;
+    static const QString regexSpecial = QStringLiteral("\\.^$|?*+()[]{}");
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('*')) { likePat += QLatin1Char('%'); regex += QStringLiteral(".*"); inPrefix = false; }
+        else if (c == QLatin1Char('?')) { likePat += QLatin1Char('_'); regex += QLatin1Char('.'); inPrefix = false; }
+        else if (c == QLatin1Char('#')) { likePat += QLatin1Char('_'); regex += QStringLiteral("[0-9]"); needsRegex = true; inPrefix = false; }
+        else if (c == QLatin1Char('[') && pattern.indexOf(QLatin1Char(']'), i + 1) > i) {
+            const int close = int(pattern.indexOf(QLatin1Char(']'), i + 1));
+            QString list = pattern.mid(i + 1, close - i - 1);
+            likePat += QLatin1Char('_');
+            if (list.isEmpty()) {
+                regex += QStringLiteral("\\[\\]");   // "[]" stands for itself, as on SQLite
+                likePat.chop(1);
+                likePat += QStringLiteral("[]");
+            } else {
+                QString cls = QStringLiteral("[");
+                if (list.startsWith(QLatin1Char('!'))) { cls += QLatin1Char('^'); list.remove(0, 1); }
+                for (const QChar lc : list) {
+                    if (lc == QLatin1Char('\\') || lc == QLatin1Char('[') || lc == QLatin1Char(']') || lc == QLatin1Char('^'))
+                        cls += QLatin1Char('\\');
+                    cls += lc;
+                }
+                regex += cls + QLatin1Char(']');
+            }
+            needsRegex = true;
+            inPrefix = false;
+            i = close;
+        } else {
+            const QString e = escapeLike(c);
+            if (e.size() > 1) needsEscape = true;
+            likePat += e;
+            if (regexSpecial.contains(c)) regex += QLatin1Char('\\');
+            regex += c;
+            if (inPrefix) prefix += c;
+        }
+    }
+    regex += QLatin1Char('$');
+
+    // A text column (citext) matches without regard to case by itself; any other column is
+    // read as its text and matched case-free.
+    const bool textColumn = schema::kindOf(column) == schema::ColumnKind::Text;
+    const QString operand = textColumn ? column : QStringLiteral("CAST(%1 AS text)").arg(column);
+    QStringList parts;
+    if (textColumn && !prefix.isEmpty() && prefix.back().unicode() < 0xD7FF) {
+        // The rows whose text starts with the prefix lie in one range of the column's index
+        // (citext compares the texts with A-Z folded to a-z, in byte order).
+        QString low;
+        for (const QChar pc : prefix) low += (pc >= QLatin1Char('A') && pc <= QLatin1Char('Z')) ? pc.toLower() : pc;
+        QString high = low;
+        high.back() = QChar(high.back().unicode() + 1);
+        parts << QStringLiteral("%1 >= %2").arg(column, quoted(low)) << QStringLiteral("%1 < %2").arg(column, quoted(high));
+    }
+    QString like = operand + (textColumn ? QStringLiteral(" LIKE ") : QStringLiteral(" ILIKE ")) + quoted(likePat);
+    if (needsEscape) like += QStringLiteral(" ESCAPE '\\'");
+    parts << like;
+    if (needsRegex) parts << operand + QStringLiteral(" ~* ") + quoted(regex);
+    QString pred = parts.size() == 1 ? parts.first() : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    if (negated) pred = QStringLiteral("NOT (") + pred + QLatin1Char(')');
+    return pred;
+}
+
+} // namespace
+
+QString likePredicate(const QString &column, const QString &pattern, bool negated, Target target)
+{
+    if (target == Target::Postgres) return postgresLike(column, pattern, negated);
     const bool needsGlob = pattern.contains(QLatin1Char('#')) || pattern.contains(QLatin1Char('['));
     QString likePat;
     bool needsEscape = false;
@@ -133,7 +206,7 @@ QString likePredicate(const QString &column, const QString &pattern, bool negate
     return pred;
 }
 
-QString toSqlite(const QString &statement)
+QString translate(const QString &statement, Target target)
 {
     // One pass over the text; the output grows beside it. Identifiers are remembered so that
     // "column like 'pattern'" can be rewritten as a whole.
@@ -263,7 +336,7 @@ QString toSqlite(const QString &statement)
                         }
                         if (operand.outStart >= 0 && operand.text.compare(QLatin1String("not"), Qt::CaseInsensitive) != 0) {
                             out.truncate(operand.outStart);
-                            out += likePredicate(operand.text, pattern, negated);
+                            out += likePredicate(operand.text, pattern, negated, target);
                             i = end;
                             last = beforeLast = Word{-1, -1, QString()};
                             continue;

@@ -1,17 +1,28 @@
 #pragma once
-// Translates the program's SQL dialect into SQLite's. Pure text to text; no database needed.
+// Translates the program's SQL dialect into the SQL of the engine the shop runs on (SQLite, or
+// PostgreSQL for several PCs on one database). Pure text to text; no database needed.
 //
 // Accepted forms: #mm/dd/yy# and #mm/dd/yyyy# date literals (day first when the first number
 // cannot be a month), datevalue('d/m/yyyy'), two-digit years 00-29 -> 20xx and 30-99 -> 19xx,
 // like with '*', '?', '#' (one digit) and [a-z] lists, [bracketed] names, true/false, a trailing
-// ';'. Dates become ISO text 'YYYY-MM-DD', the form the store keeps them in.
+// ';'. Dates become ISO text 'YYYY-MM-DD', the form the store keeps them in, on both engines;
+// booleans become 1 and 0, as both keep them.
+//
+// Text columns compare without regard to case on both engines (SQLite: COLLATE NOCASE;
+// PostgreSQL: citext with the "C" collation, which folds the same letters, A-Z). A prefix
+// like 'abc*' stays an index search on both: SQLite's LIKE uses a NOCASE index by itself,
+// PostgreSQL gets the range of the prefix beside the pattern.
 #include <QDate>
 #include <QString>
 #include <optional>
 
 namespace mercalo::dialect {
 
-QString toSqlite(const QString &statement);
+enum class Target { Sqlite, Postgres };
+
+QString translate(const QString &statement, Target target);
+inline QString toSqlite(const QString &statement) { return translate(statement, Target::Sqlite); }
+inline QString toPostgres(const QString &statement) { return translate(statement, Target::Postgres); }
 
 // A #...# literal's inner text read month first (day first when the first number cannot be a month).
 std::optional<QDate> parseHashDate(const QString &inner);
@@ -23,6 +34,6 @@ QString quoted(const QString &text);
 
 // Translates a like pattern of the dialect (with '*', '?', '#', [lists]) to a predicate on a
 // column expression.
-QString likePredicate(const QString &column, const QString &pattern, bool negated);
+QString likePredicate(const QString &column, const QString &pattern, bool negated, Target target = Target::Sqlite);
 
 } // namespace mercalo::dialect

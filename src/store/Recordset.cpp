@@ -78,7 +78,7 @@ Recordset::Recordset(Database &db, const QString &source, RecordsetType type)
     if (tm.hasMatch() && !source.trimmed().contains(QLatin1Char(' ')))
         m_sql = QStringLiteral("SELECT * FROM ") + tm.captured(1);
     else
-        m_sql = dialect::toSqlite(source);
+        m_sql = m_db.translate(source);
 
     if (type == dbOpenDynaset) {
         static const QRegularExpression simple(
@@ -110,6 +110,14 @@ Recordset::Recordset(Database &db, const QString &source, RecordsetType type)
 
 Recordset::~Recordset() = default;
 
+bool Recordset::hidesKey(const QString &fieldName) const
+{
+    // On PostgreSQL the key column `rowid` stands for SQLite's row id, which "select *" never
+    // shows: it is left out unless the statement asks for it by name.
+    static const QRegularExpression named(QStringLiteral("\\browid\\b"), QRegularExpression::CaseInsensitiveOption);
+    return m_db.isPostgres() && fieldName.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 && !m_source.contains(named);
+}
+
 void Recordset::load()
 {
     m_rowids.clear();
@@ -121,10 +129,21 @@ void Recordset::load()
     m_edits.clear();
     if (m_keyed) {
         // Field names from a query that returns no row.
-        QSqlQuery names = m_db.run(QStringLiteral("SELECT %1 FROM %2 WHERE 0").arg(m_selectList, m_table));
+        QSqlQuery names = m_db.run(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(m_selectList, m_table));
         m_fields.clear();
         const QSqlRecord rec = names.record();
-        for (int i = 0; i < rec.count(); ++i) m_fields << rec.fieldName(i);
+        bool keyHidden = false;
+        for (int i = 0; i < rec.count(); ++i) {
+            if (hidesKey(rec.fieldName(i))) { keyHidden = true; continue; }
+            m_fields << rec.fieldName(i);
+        }
+        if (keyHidden) {
+            // The columns by name, without the key, so that the rows read below hold what the
+            // fields say.
+            QStringList named;
+            for (const QString &f : std::as_const(m_fields)) named << QLatin1Char('"') + f + QLatin1Char('"');
+            m_selectList = named.join(QStringLiteral(", "));
+        }
         // Without an order of its own the rows come in the table's order: a bare rowid query
         // would otherwise walk whichever index covers it (the names', say).
         static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -135,11 +154,16 @@ void Recordset::load()
         QSqlQuery q = m_db.run(m_sql);
         m_fields.clear();
         const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) m_fields << rec.fieldName(i);
+        QVector<int> columns;   // the query's column of each field
+        for (int i = 0; i < rec.count(); ++i) {
+            if (hidesKey(rec.fieldName(i))) continue;
+            m_fields << rec.fieldName(i);
+            columns << i;
+        }
         const int n = int(m_fields.size());
         while (q.next()) {
             QVector<QVariant> row(n);
-            for (int i = 0; i < n; ++i) row[i] = convertRead(i, q.value(i));
+            for (int i = 0; i < n; ++i) row[i] = convertRead(i, q.value(columns[i]));
             m_rows.append(std::move(row));
         }
     }
@@ -288,8 +312,8 @@ std::optional<int> Recordset::findIn(const QString &criteria, int from, int step
 {
     if (m_keyed) {
         // Let the engine find the matching rows, then walk our order.
-        QSqlQuery q = m_db.run(QStringLiteral("SELECT __rid FROM (SELECT %1.rowid AS __rid, %2 FROM %1%3) WHERE %4")
-                                   .arg(m_table, m_selectList, m_rest, dialect::toSqlite(criteria)));
+        QSqlQuery q = m_db.run(QStringLiteral("SELECT __rid FROM (SELECT %1.rowid AS __rid, %2 FROM %1%3) AS __rows WHERE %4")
+                                   .arg(m_table, m_selectList, m_rest, m_db.translate(criteria)));
         QSet<qint64> hits;
         while (q.next()) hits.insert(q.value(0).toLongLong());
         if (hits.isEmpty()) return std::nullopt;
@@ -415,13 +439,15 @@ void Recordset::update()
         m_cache.remove(id);
         m_lastModified = id;
     } else {
+        // PostgreSQL tells the new row's key only when asked for it.
+        const QString returning = m_db.isPostgres() ? QStringLiteral(" RETURNING rowid") : QString();
         QSqlQuery q = cols.isEmpty()
-            ? m_db.run(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table))
-            : m_db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            ? m_db.run(QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(m_table, returning))
+            : m_db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                            .arg(m_table, cols.join(QStringLiteral(", ")),
-                                QStringList(QList<QString>(cols.size(), QStringLiteral("?"))).join(QStringLiteral(", "))),
+                                QStringList(QList<QString>(cols.size(), QStringLiteral("?"))).join(QStringLiteral(", ")), returning),
                        values);
-        const qint64 id = q.lastInsertId().toLongLong();
+        const qint64 id = m_db.isPostgres() ? (q.next() ? q.value(0).toLongLong() : -1) : q.lastInsertId().toLongLong();
         m_rowids.append(id);
         m_lastModified = id;
         // The current row stays where it was, as after an AddNew on a dynaset.

@@ -83,6 +83,7 @@ private:
     void fetchRows(int from) const;
     QVariant convertRead(int column, const QVariant &raw) const;
     void requireCurrent() const;
+    bool hidesKey(const QString &fieldName) const;
     std::optional<int> findIn(const QString &criteria, int from, int step) const;
 
     Database &m_db;
@@ -90,7 +91,7 @@ private:
     QString m_sql;          // translated
     RecordsetType m_type;
     bool m_open = true;
-    bool m_keyed = false;   // updatable, rows addressed by rowid
+    bool m_keyed = false;   // updatable, rows addressed by rowid (SQLite's, or the key column on PostgreSQL)
     QString m_table;        // keyed: the table
     QString m_selectList;   // keyed: the columns
     QString m_rest;         // keyed: where / order by

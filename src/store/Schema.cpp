@@ -155,6 +155,33 @@ QStringList columnTriggers(const QString &tn, const Column &c)
     return st;
 }
 
+QStringList indexStatements()
+{
+    // Indexes: the register's barcode look-up, max+1 of every key, today's next ticket per
+    // register, the day and month sums, the per-article month sums.
+    return {QStringLiteral("CREATE INDEX magazzino_codbar ON magazzino (codbar)"),
+            QStringLiteral("CREATE INDEX magazzino_cod_art ON magazzino (cod_art)"),
+            QStringLiteral("CREATE INDEX magazzino_nome ON magazzino (nome)"),
+            QStringLiteral("CREATE INDEX magazzino_aliquota ON magazzino (aliquota)"),
+            QStringLiteral("CREATE INDEX clienti_cod_cli ON clienti (cod_cli)"),
+            QStringLiteral("CREATE INDEX clienti_nome ON clienti (nome)"),
+            QStringLiteral("CREATE INDEX fornitori_cod_for ON fornitori (cod_for)"),
+            QStringLiteral("CREATE INDEX fornitori_nome ON fornitori (nome)"),
+            QStringLiteral("CREATE INDEX aliquote_cod ON aliquote (cod_aliquota)"),
+            QStringLiteral("CREATE INDEX for_art_cod_art ON for_art (cod_art)"),
+            QStringLiteral("CREATE INDEX for_art_cod_for ON for_art (cod_for)"),
+            QStringLiteral("CREATE INDEX scontrino_id_sco ON scontrino (id_sco)"),
+            QStringLiteral("CREATE INDEX scontrino_ticket ON scontrino (data, flag_reg, cod_sco)"),
+            QStringLiteral("CREATE INDEX scontrino_day_sums ON scontrino (data, ptot, ptot_e)"),
+            QStringLiteral("CREATE INDEX scontrino_article ON scontrino (cod_art, data, ptot, ptot_e)"),
+            QStringLiteral("CREATE INDEX acquisti_day_sums ON acquisti (data, prezzo, prezzo_e)"),
+            QStringLiteral("CREATE INDEX acquisti_article ON acquisti (cod_art, data, prezzo, prezzo_e)"),
+            QStringLiteral("CREATE INDEX new_fattura_year ON new_fattura (data_fat, cod_fat)"),
+            QStringLiteral("CREATE INDEX new_fattura_nome_c ON new_fattura (nome_c)"),
+            QStringLiteral("CREATE INDEX new_ddt_year ON new_ddt (data_ddt, cod_ddt)"),
+            QStringLiteral("CREATE INDEX new_ddt_nome_c ON new_ddt (nome_c)")};
+}
+
 } // namespace
 
 ColumnKind kindOf(const QString &column)
@@ -190,29 +217,7 @@ QStringList createStatements()
         for (const Column &c : t.columns)
             st << columnTriggers(QString::fromLatin1(t.name), c);
     }
-    // Indexes: the register's barcode look-up, max+1 of every key, today's next ticket per
-    // register, the day and month sums, the per-article month sums.
-    st << QStringLiteral("CREATE INDEX magazzino_codbar ON magazzino (codbar)")
-       << QStringLiteral("CREATE INDEX magazzino_cod_art ON magazzino (cod_art)")
-       << QStringLiteral("CREATE INDEX magazzino_nome ON magazzino (nome)")
-       << QStringLiteral("CREATE INDEX magazzino_aliquota ON magazzino (aliquota)")
-       << QStringLiteral("CREATE INDEX clienti_cod_cli ON clienti (cod_cli)")
-       << QStringLiteral("CREATE INDEX clienti_nome ON clienti (nome)")
-       << QStringLiteral("CREATE INDEX fornitori_cod_for ON fornitori (cod_for)")
-       << QStringLiteral("CREATE INDEX fornitori_nome ON fornitori (nome)")
-       << QStringLiteral("CREATE INDEX aliquote_cod ON aliquote (cod_aliquota)")
-       << QStringLiteral("CREATE INDEX for_art_cod_art ON for_art (cod_art)")
-       << QStringLiteral("CREATE INDEX for_art_cod_for ON for_art (cod_for)")
-       << QStringLiteral("CREATE INDEX scontrino_id_sco ON scontrino (id_sco)")
-       << QStringLiteral("CREATE INDEX scontrino_ticket ON scontrino (data, flag_reg, cod_sco)")
-       << QStringLiteral("CREATE INDEX scontrino_day_sums ON scontrino (data, ptot, ptot_e)")
-       << QStringLiteral("CREATE INDEX scontrino_article ON scontrino (cod_art, data, ptot, ptot_e)")
-       << QStringLiteral("CREATE INDEX acquisti_day_sums ON acquisti (data, prezzo, prezzo_e)")
-       << QStringLiteral("CREATE INDEX acquisti_article ON acquisti (cod_art, data, prezzo, prezzo_e)")
-       << QStringLiteral("CREATE INDEX new_fattura_year ON new_fattura (data_fat, cod_fat)")
-       << QStringLiteral("CREATE INDEX new_fattura_nome_c ON new_fattura (nome_c)")
-       << QStringLiteral("CREATE INDEX new_ddt_year ON new_ddt (data_ddt, cod_ddt)")
-       << QStringLiteral("CREATE INDEX new_ddt_nome_c ON new_ddt (nome_c)");
+    st << indexStatements();
     for (int v = 2; v <= schemaVersion; ++v)
         st << versionStatements(v);
     // A new file's running totals are filled (there are no rows yet).
@@ -248,21 +253,23 @@ QString accumulate(const QString &table, const QString &col, const QString &x)
 }
 
 // A row's amount as sum() reads it: Null adds nothing.
-QString amount(const QString &row, const char *column, int sign)
+QString amount(const QString &row, const char *column, int sign, bool pg = false)
 {
-    return QStringLiteral("%1CAST(coalesce(%2.%3, 0) AS REAL)")
-        .arg(sign < 0 ? QStringLiteral("-") : QString(), row, QString::fromLatin1(column));
+    return QStringLiteral("%1CAST(coalesce(%2.%3, 0) AS %4)")
+        .arg(sign < 0 ? QStringLiteral("-") : QString(), row, QString::fromLatin1(column),
+             pg ? QStringLiteral("double precision") : QStringLiteral("REAL"));
 }
 
 // The statements that add (sign 1) or take away (sign -1) one row of the source table.
-QStringList rowDelta(const QString &row, int sign, std::initializer_list<Measure> measures)
+QStringList rowDelta(const QString &row, int sign, std::initializer_list<Measure> measures, bool pg = false)
 {
+    const dialect::Target target = pg ? dialect::Target::Postgres : dialect::Target::Sqlite;
     QStringList cols, values, globalSet, upsertGiorno, upsertMese;
     for (const Measure &m : measures) {
         const QString t = QString::fromLatin1(m.total);
         cols << t;
-        values << amount(row, m.source, sign);
-        globalSet << accumulate(QStringLiteral("totali_generali"), t, amount(row, m.source, sign));
+        values << amount(row, m.source, sign, pg);
+        globalSet << accumulate(QStringLiteral("totali_generali"), t, amount(row, m.source, sign, pg));
         upsertGiorno << accumulate(QStringLiteral("totali_giorno"), t, QStringLiteral("excluded.") + t);
         upsertMese << accumulate(QStringLiteral("totali_articolo_mese"), t, QStringLiteral("excluded.") + t);
     }
@@ -275,7 +282,7 @@ QStringList rowDelta(const QString &row, int sign, std::initializer_list<Measure
         QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, %1) SELECT %2.cod_art, %3, %4 "
                        "WHERE %2.cod_art IS NOT NULL AND %2.data IS NOT NULL "
                        "ON CONFLICT (cod_art, periodo) DO UPDATE SET %5;")
-            .arg(c, row, monthPeriod(row + QStringLiteral(".data")), v, upsertMese.join(QStringLiteral(", "))),
+            .arg(c, row, monthPeriod(row + QStringLiteral(".data"), target), v, upsertMese.join(QStringLiteral(", "))),
     };
 }
 
@@ -299,8 +306,12 @@ QStringList totalsTriggers(const QString &table, std::initializer_list<Measure> 
 
 } // namespace
 
-QString monthPeriod(const QString &date)
+QString monthPeriod(const QString &date, dialect::Target target)
 {
+    if (target == dialect::Target::Postgres)
+        return QStringLiteral("CASE WHEN %1 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' "
+                              "AND substr(%1, 9, 2) BETWEEN '01' AND '28' THEN substr(%1, 1, 8) || '01' ELSE %1 END")
+            .arg(date);
     return QStringLiteral("CASE WHEN %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
                           "AND substr(%1, 9, 2) BETWEEN '01' AND '28' THEN substr(%1, 1, 8) || '01' ELSE %1 END")
         .arg(date);
@@ -394,6 +405,105 @@ QList<TotalsBuildStep> runningTotalsBuild(const Bounds &salesYears, const Bounds
     for (const Measure &m : loadMeasures) allTime(m, QStringLiteral("acquisti"));
     steps << TotalsBuildStep{QStringLiteral("UPDATE totali_generali SET %1 WHERE id = 1").arg(set.join(QStringLiteral(", "))), {}};
     return steps;
+}
+
+namespace {
+
+QString postgresType(ColumnKind k)
+{
+    switch (k) {
+    case K::Integer: return QStringLiteral("bigint");
+    case K::Number: return QStringLiteral("double precision");
+    case K::Boolean: return QStringLiteral("integer");
+    case K::Date: return QStringLiteral("text COLLATE \"C\"");      // ISO YYYY-MM-DD
+    case K::Text: return QStringLiteral("citext COLLATE \"C\"");    // A-Z folded, as NOCASE
+    }
+    return {};
+}
+
+// Dates written as 'dd/mm/yyyy' or 'dd/mm/yy' are kept as the ISO date they name, booleans other
+// than 0 and 1 as 1: before the row is written, so every other trigger sees the kept values.
+QStringList postgresNormalising(const Table &t)
+{
+    const QString tn = QString::fromLatin1(t.name);
+    QStringList body;
+    for (const Column &c : t.columns) {
+        const QString cn = QStringLiteral("NEW.\"%1\"").arg(QString::fromLatin1(c.name));
+        if (c.kind == K::Date)
+            body << QStringLiteral(
+                "IF %1 ~ '^[0-9]{2}/[0-9]{2}/[0-9]{4}$' THEN %1 := substr(%1,7,4)||'-'||substr(%1,4,2)||'-'||substr(%1,1,2); "
+                "ELSIF %1 ~ '^[0-9]{2}/[0-9]{2}/[0-9]{2}$' THEN %1 := (CASE WHEN CAST(substr(%1,7,2) AS integer) < 30 "
+                "THEN '20' ELSE '19' END)||substr(%1,7,2)||'-'||substr(%1,4,2)||'-'||substr(%1,1,2); END IF;").arg(cn);
+        if (c.kind == K::Boolean)
+            body << QStringLiteral("IF %1 IS NOT NULL AND %1 NOT IN (0, 1) THEN %1 := 1; END IF;").arg(cn);
+    }
+    if (body.isEmpty()) return {};
+    return {QStringLiteral("CREATE FUNCTION %1_norma() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN %2 RETURN NEW; END $f$")
+                .arg(tn, body.join(QLatin1Char(' '))),
+            QStringLiteral("CREATE TRIGGER %1_norma BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION %1_norma()").arg(tn)};
+}
+
+// The running totals kept by one PL/pgSQL function per source table, as the SQLite triggers do.
+QStringList postgresTotalsTrigger(const QString &table, std::initializer_list<Measure> measures)
+{
+    QStringList changed;
+    QStringList cols{QStringLiteral("data"), QStringLiteral("cod_art")};
+    for (const Measure &m : measures) cols << QString::fromLatin1(m.source);
+    for (const QString &c : cols) changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(c);
+    return {
+        QStringLiteral("CREATE FUNCTION %1_totali() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                       "IF TG_OP = 'UPDATE' AND NOT (%2) THEN RETURN NULL; END IF; "
+                       "IF TG_OP <> 'INSERT' THEN %3 END IF; "
+                       "IF TG_OP <> 'DELETE' THEN %4 END IF; "
+                       "RETURN NULL; END $f$")
+            .arg(table, changed.join(QStringLiteral(" OR ")),
+                 rowDelta(QStringLiteral("OLD"), -1, measures, true).join(QLatin1Char(' ')),
+                 rowDelta(QStringLiteral("NEW"), 1, measures, true).join(QLatin1Char(' '))),
+        QStringLiteral("CREATE TRIGGER %1_totali AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION %1_totali()")
+            .arg(table),
+    };
+}
+
+} // namespace
+
+QStringList postgresCreateStatements()
+{
+    const QString rowid = QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    QStringList st;
+    st << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")
+       << QStringLiteral("CREATE TABLE %1 (application_id integer NOT NULL, versione integer NOT NULL, rowid integer PRIMARY KEY "
+                         "CHECK (rowid = 1))").arg(QLatin1String(postgresMarkTable))
+       << QStringLiteral("INSERT INTO %1 (application_id, versione, rowid) VALUES (%2, %3, 1)")
+              .arg(QLatin1String(postgresMarkTable)).arg(applicationId).arg(schemaVersion);
+    for (const Table &t : tables()) {
+        QStringList cols;
+        for (const Column &c : t.columns) {
+            QString d = QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(c.name), postgresType(c.kind));
+            if (c.defaultValue) d += QStringLiteral(" DEFAULT ") + QLatin1String(c.defaultValue);
+            cols << d;
+        }
+        cols << rowid;
+        st << QStringLiteral("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(", ")));
+        st << postgresNormalising(t);
+    }
+    st << indexStatements()
+       << QStringLiteral("CREATE INDEX scontrino_da_scaricare ON scontrino (flag_reg) WHERE da_scaricare = 1")
+       << QStringLiteral("CREATE TABLE pendenti_scritti (diario text COLLATE \"C\" PRIMARY KEY, ultimo bigint NOT NULL)");
+    QStringList totals;
+    for (const char *c : {"vendite", "vendite_e", "acquisti", "acquisti_e"})
+        totals << QStringLiteral("%1 double precision NOT NULL DEFAULT 0, %1_resto double precision NOT NULL DEFAULT 0")
+                      .arg(QString::fromLatin1(c));
+    const QString tc = totals.join(QStringLiteral(", "));
+    st << QStringLiteral("CREATE TABLE totali_generali (id integer PRIMARY KEY CHECK (id = 1), %1)").arg(tc)
+       << QStringLiteral("CREATE TABLE totali_giorno (data text COLLATE \"C\" NOT NULL PRIMARY KEY, %1)").arg(tc)
+       << QStringLiteral("CREATE TABLE totali_articolo_mese (cod_art bigint NOT NULL, periodo text COLLATE \"C\" NOT NULL, %1, "
+                         "PRIMARY KEY (cod_art, periodo))").arg(tc)
+       << postgresTotalsTrigger(QStringLiteral("scontrino"), {salesMeasures[0], salesMeasures[1]})
+       << postgresTotalsTrigger(QStringLiteral("acquisti"), {loadMeasures[0], loadMeasures[1]})
+       << QStringLiteral("CREATE TABLE ricalcolo_euro (id integer PRIMARY KEY CHECK (id = 1), cambio_vecchio double precision NOT NULL, "
+                         "cambio_nuovo double precision NOT NULL, fatto_fino_a bigint NOT NULL, ultimo bigint NOT NULL)")
+       << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)");
+    return st;
 }
 
 QStringList upgradeStatements(int fromVersion)

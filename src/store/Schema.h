@@ -1,5 +1,7 @@
 #pragma once
 // The tables of solvara.mdb, their columns and how each column is kept.
+#include "store/Dialect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -13,6 +15,15 @@ ColumnKind kindOf(const QString &column);
 
 // All statements that create an empty database of ours (tables, indexes, triggers).
 QStringList createStatements();
+// The same database on PostgreSQL: the same tables, columns, indexes, running totals and
+// configuration-less start, with the triggers as PL/pgSQL functions. Every table there has a
+// key column `rowid` (an identity, last in the table) that stands for SQLite's row id: the
+// tables of the shop have no key of their own, and the result sets address rows by it.
+// Text columns are citext with the "C" collation (A-Z folded, as SQLite's NOCASE), dates ISO
+// text as on SQLite, booleans 0/1.
+QStringList postgresCreateStatements();
+// The table that marks a PostgreSQL database as ours, with its schema version.
+inline constexpr const char *postgresMarkTable = "mercalo_schema";
 // What brings a file of an older schema version up to this one (added columns with their
 // triggers, then the new version number). Empty when the file is current.
 QStringList upgradeStatements(int fromVersion);
@@ -35,7 +46,7 @@ QStringList runningTotalsStatements();
 // The period of totali_articolo_mese for a date expression: days 01 to 28 of a month go to
 // the month's first day, any other value (29th to 31st, a text that is no date) stands for
 // itself, so a range of days compares on periods exactly as on the dates themselves.
-QString monthPeriod(const QString &dateExpression);
+QString monthPeriod(const QString &dateExpression, dialect::Target target = dialect::Target::Sqlite);
 
 // The progress row of the euro re-computation.
 QStringList euroPassStatements();

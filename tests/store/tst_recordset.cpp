@@ -1,6 +1,6 @@
-// Result sets: moves, counts, positions, bookmarks, finds, edits, Null against empty text.
+// Result sets: moves, counts, positions, bookmarks, finds, edits, Null against empty text; on both engines.
 #include "store/Recordset.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QtTest>
 
@@ -210,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRecordset)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TstRecordset)
 #include "tst_recordset.moc"

@@ -1,6 +1,7 @@
 #include "support/TestShop.h"
 
 #include "store/Dialect.h"
+#include "support/PgServer.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
@@ -8,8 +9,17 @@
 
 namespace mercalo::test {
 
-TestShop::TestShop(QDate today) : clock(today)
+namespace {
+Engine engineOfTests = Engine::Sqlite;
+}
+
+Engine currentEngine() { return engineOfTests; }
+void setCurrentEngine(Engine engine) { engineOfTests = engine; }
+
+TestShop::TestShop(QDate today, Engine engine) : clock(today), m_engine(engine)
 {
+    m_location = engine == Engine::Postgres ? PgServer::shared().createDatabase()
+                                            : QDir(m_dir.path()).filePath(QStringLiteral("solvara.mdb"));
     Database::create(dbPath());
     ctx.shopFolder = m_dir.path();
     ctx.Base_dati = Database::open(dbPath());
@@ -30,7 +40,7 @@ TestShop::~TestShop()
 
 QString TestShop::dbPath() const
 {
-    return QDir(m_dir.path()).filePath(QStringLiteral("solvara.mdb"));
+    return m_location;
 }
 
 void TestShop::openRates()
