@@ -1,6 +1,7 @@
-// The program's SQL dialect translated to SQLite, case by case, and run against a database.
+// The program's SQL dialect translated to SQLite and to PostgreSQL, case by case, and run against
+// a database of each engine.
 #include "store/Dialect.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QtTest>
 
@@ -45,6 +46,40 @@ private slots:
         QCOMPARE(dialect::toSqlite(in), out);
     }
 
+    void translatePostgres_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("two-digit year, month first") << "select * from x where d=#12/31/99#" << "select * from x where d='1999-12-31'";
+        QTest::newRow("first number not a month: day first") << "d=#31/12/2026#" << "d='2026-12-31'";
+        QTest::newRow("datevalue day first") << "data= datevalue('13/12/2026')" << "data= '2026-12-13'";
+        QTest::newRow("like prefix: the range beside the pattern")
+            << "codbar like '8001*'" << "(codbar >= '8001' AND codbar < '8002' AND codbar LIKE '8001%')";
+        QTest::newRow("prefix folded to lower case") << "nome like 'Ab*'" << "(nome >= 'ab' AND nome < 'ac' AND nome LIKE 'Ab%')";
+        QTest::newRow("no prefix, no range") << "nome like '*ROSS*'" << "nome LIKE '%ROSS%'";
+        QTest::newRow("question mark") << "nome like 'A?C'" << "(nome >= 'a' AND nome < 'b' AND nome LIKE 'A_C')";
+        QTest::newRow("digit: a regular expression too")
+            << "codbar like '800#'" << "(codbar >= '800' AND codbar < '801' AND codbar LIKE '800_' AND codbar ~* '^800[0-9]$')";
+        QTest::newRow("list") << "nome like '[ab]*'" << "(nome LIKE '_%' AND nome ~* '^[ab].*$')";
+        QTest::newRow("negated list") << "nome like '[!ab]*'" << "(nome LIKE '_%' AND nome ~* '^[^ab].*$')";
+        QTest::newRow("dot stays a dot") << "nome like 'A.B#'"
+                                         << "(nome >= 'a.b' AND nome < 'a.c' AND nome LIKE 'A.B_' AND nome ~* '^A\\.B[0-9]$')";
+        QTest::newRow("literal percent") << "nome like '10%*'" << "(nome >= '10%' AND nome < '10&' AND nome LIKE '10\\%%' ESCAPE '\\')";
+        QTest::newRow("number column read as text") << "cod_art like '12*'" << "CAST(cod_art AS text) ILIKE '12%'";
+        QTest::newRow("not like") << "nome not like 'A*'" << "NOT ((nome >= 'a' AND nome < 'b' AND nome LIKE 'A%'))";
+        QTest::newRow("brackets") << "select [e-mail] from [clienti]" << "select \"e-mail\" from \"clienti\"";
+        QTest::newRow("booleans") << "usa_euro=true and reg_euro=FALSE" << "usa_euro=1 and reg_euro=0";
+        QTest::newRow("trailing semicolon") << "select max ( cod_cli ) + 1  from clienti;" << "select max ( cod_cli ) + 1  from clienti";
+        QTest::newRow("minus minus stays arithmetic") << "giacenza=giacenza --3" << "giacenza=giacenza - -3";
+        QTest::newRow("texts untouched") << "nome='#01/01/01# true [x] *'" << "nome='#01/01/01# true [x] *'";
+    }
+    void translatePostgres()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(dialect::toPostgres(in), out);
+    }
+
     // The patterns behave on the engine as the dialect means them.
     void likeOnEngine_data()
     {
@@ -56,13 +91,20 @@ private slots:
         QTest::newRow("case ignored") << "8001x" << "8001X";
         QTest::newRow("any one") << "8001?" << "8001X";
         QTest::newRow("digit does not take a letter") << "8001#" << "";
+        QTest::newRow("prefix in the other case") << "8001x*" << "8001X";
+        QTest::newRow("list") << "[89]001*" << "800123,8001234,80012345,8001X,9001";
+        QTest::newRow("negated list") << "[!8]*" << "10%OFF,10_OFF,9001,AB@1";
+        QTest::newRow("range list, case-free") << "8001[a-z]" << "8001X";
+        QTest::newRow("percent is a character") << "10%*" << "10%OFF";
+        QTest::newRow("underscore is a character") << "10_*" << "10_OFF";
+        QTest::newRow("prefix ending before the letters") << "ab@*" << "AB@1";
     }
     void likeOnEngine()
     {
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
         test::TestShop shop;
-        for (const char *c : {"800123", "8001234", "80012345", "8001X", "9001"})
+        for (const char *c : {"800123", "8001234", "80012345", "8001X", "9001", "10%OFF", "10_OFF", "AB@1"})
             shop.exec(QStringLiteral("insert into magazzino (cod_art, codbar) values (1, '%1')").arg(QLatin1String(c)));
         auto rs = shop.db().openRecordset(QStringLiteral("select codbar from magazzino where codbar like ")
                                               + dialect::quoted(pattern) + QStringLiteral(" order by codbar"),
@@ -72,16 +114,38 @@ private slots:
         QCOMPARE(found.join(QLatin1Char(',')), expected);
     }
 
-    void prefixLikeUsesTheIndex()
+    // Equality and a prefix search on a text column are index searches on both engines.
+    void searchesUseTheIndex_data()
     {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("prefix like") << "select * from magazzino where codbar like '8001*'" << "magazzino_codbar";
+        QTest::newRow("prefix like, other case") << "select * from magazzino where nome like 'rossi*'" << "magazzino_nome";
+        QTest::newRow("equal text") << "select * from magazzino where codbar = '8001234'" << "magazzino_codbar";
+        QTest::newRow("equal text, other case") << "select * from clienti where nome = 'rossi'" << "clienti_nome";
+    }
+    void searchesUseTheIndex()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
         test::TestShop shop;
-        QSqlQuery q = shop.db().run(QStringLiteral("EXPLAIN QUERY PLAN ")
-                                    + dialect::toSqlite(QStringLiteral("select * from magazzino where codbar like '8001*'")));
         QString plan;
-        while (q.next()) plan += q.value(3).toString() + QLatin1Char('\n');
-        QVERIFY2(plan.contains(QLatin1String("magazzino_codbar")), qPrintable(plan));
+        if (shop.isPostgres()) {
+            // A shop's worth of rows, so that the planner weighs the index against a scan.
+            shop.db().run(QStringLiteral("INSERT INTO magazzino (cod_art, codbar, nome) SELECT g, '8' || g, 'NOMBRE ' || g "
+                                         "FROM generate_series(1, 20000) g"));
+            shop.db().run(QStringLiteral("INSERT INTO clienti (cod_cli, nome) SELECT g, 'CLIENTE ' || g FROM generate_series(1, 20000) g"));
+            shop.db().run(QStringLiteral("ANALYZE"));
+            QSqlQuery q = shop.db().run(QStringLiteral("EXPLAIN ") + dialect::toPostgres(statement));
+            while (q.next()) plan += q.value(0).toString() + QLatin1Char('\n');
+            QVERIFY2(plan.contains(QLatin1String("Index")) && !plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
+        } else {
+            QSqlQuery q = shop.db().run(QStringLiteral("EXPLAIN QUERY PLAN ") + dialect::toSqlite(statement));
+            while (q.next()) plan += q.value(3).toString() + QLatin1Char('\n');
+        }
+        QVERIFY2(plan.contains(index), qPrintable(plan));
     }
 };
 
-QTEST_GUILESS_MAIN(TstDialect)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TstDialect)
 #include "tst_dialect.moc"
