@@ -515,7 +515,10 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     if (!db.isOpen())
         throw DbError(QStringLiteral("La base de datos no esta abierta."));
     QSqlQuery q(db);
-    q.setForwardOnly(forwardOnly);
+    // The PostgreSQL driver reads a forward-only result row by row from the connection, and
+    // loses the rest of it when another statement runs meanwhile (a loop over rows that reads
+    // or writes as it goes): there, every result is read whole.
+    q.setForwardOnly(forwardOnly && !isPostgres());
     if (isPostgres() && values.isEmpty()) {
         // Without values, one round trip to the server (a prepared statement takes three; and
         // only some kinds of statement can be prepared there).

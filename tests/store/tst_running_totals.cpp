@@ -1,8 +1,11 @@
 // The running totals of sales and loads: after any mix of inserts, updates and deletes (through
-// the store and by hand with the sqlite3 tool) every total equals the sum of its rows, and an
-// older file gets them built once when it is opened.
+// the store and by hand, with the sqlite3 tool or a second connection to the server) every total
+// equals the sum of its rows, on both engines; and an older file gets them built once when it is
+// opened.
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "support/BothEngines.h"
+#include "support/PgServer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -63,16 +66,24 @@ QString sqlLiteral(const QVariant &v)
 
 } // namespace
 
-class TstRunningTotals : public QObject {
-    Q_OBJECT
-
+// What both test classes below share: new databases, the check of every total, random writes.
+class TotalsFixture : public QObject {
+protected:
     QTemporaryDir m_dir;
 
+    // A new database of the round's engine: a file in the folder, or a database on the server.
     QString newFile(const QString &name)
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = test::currentEngine() == test::Engine::Postgres ? test::PgServer::shared().createDatabase()
+                                                                           : m_dir.filePath(name);
         Database::create(path);
         return path;
+    }
+
+    // The sum of a column as the totals keep it: 0 for no rows or only Nulls.
+    static QString sumOf(const Database &db, const QString &expression)
+    {
+        return (db.isPostgres() ? QStringLiteral("coalesce(sum(%1), 0)") : QStringLiteral("total(%1)")).arg(expression);
     }
 
     static double number(Database &db, const QString &sql, const QVariantList &values = {})
@@ -91,13 +102,13 @@ class TstRunningTotals : public QObject {
         for (const Source &s : sources) {
             for (const auto &[col, tot] : {std::pair{s.a, s.t}, std::pair{s.ae, s.te}}) {
                 const QString table = QString::fromLatin1(s.table), c = QString::fromLatin1(col), t = QString::fromLatin1(tot);
-                const double mag = number(db, QStringLiteral("SELECT total(abs(%1)) FROM %2").arg(c, table));
-                const double all = number(db, QStringLiteral("SELECT total(%1) FROM %2").arg(c, table));
+                const double mag = number(db, QStringLiteral("SELECT %1 FROM %2").arg(sumOf(db, QStringLiteral("abs(%1)").arg(c)), table));
+                const double all = number(db, QStringLiteral("SELECT %1 FROM %2").arg(sumOf(db, c), table));
                 const double kept = number(db, QStringLiteral("SELECT %1 + %1_resto FROM totali_generali").arg(t));
                 QVERIFY2(closeEnough(kept, all, mag), qPrintable(QStringLiteral("%1 all time: %2 kept, %3 summed").arg(t).arg(kept, 0, 'g', 17).arg(all, 0, 'g', 17)));
 
                 // Each day that has rows, and no day kept that has none (a zero total is allowed).
-                QSqlQuery days = db.run(QStringLiteral("SELECT data, total(%1) FROM %2 WHERE data IS NOT NULL GROUP BY data").arg(c, table));
+                QSqlQuery days = db.run(QStringLiteral("SELECT data, %1 FROM %2 WHERE data IS NOT NULL GROUP BY data").arg(sumOf(db, c), table));
                 int dayCount = 0;
                 while (days.next()) {
                     ++dayCount;
@@ -105,8 +116,9 @@ class TstRunningTotals : public QObject {
                     QVERIFY2(closeEnough(k, days.value(1).toDouble(), mag),
                              qPrintable(QStringLiteral("%1 on %2: %3 kept, %4 summed").arg(t, days.value(0).toString()).arg(k).arg(days.value(1).toDouble())));
                 }
-                const double stray = number(db, QStringLiteral("SELECT total(abs(%1 + %1_resto)) FROM totali_giorno WHERE data NOT IN "
-                                                               "(SELECT data FROM %2 WHERE data IS NOT NULL)").arg(t, table));
+                const double stray = number(db, QStringLiteral("SELECT %1 FROM totali_giorno WHERE data NOT IN "
+                                                               "(SELECT data FROM %2 WHERE data IS NOT NULL)")
+                                                    .arg(sumOf(db, QStringLiteral("abs(%1 + %1_resto)").arg(t)), table));
                 QVERIFY2(closeEnough(stray, 0, mag), qPrintable(QStringLiteral("%1: days without rows keep %2").arg(t).arg(stray)));
 
                 // The article graph's ranges: every month of the years in play, and the years.
@@ -120,27 +132,31 @@ class TstRunningTotals : public QObject {
                         }
                         ranges << qMakePair(QStringLiteral("%1-01-01").arg(y), QStringLiteral("%1-12-31").arg(y));
                         for (const auto &r : ranges) {
-                            const double raw = number(db, QStringLiteral("SELECT total(%1) FROM %2 WHERE data >= ? AND data <= ? AND cod_art = ?").arg(c, table),
+                            const double raw = number(db, QStringLiteral("SELECT %1 FROM %2 WHERE data >= ? AND data <= ? AND cod_art = ?").arg(sumOf(db, c), table),
                                                       {r.first, r.second, art});
-                            const double k = number(db, QStringLiteral("SELECT total(%1 + %1_resto) FROM totali_articolo_mese WHERE periodo >= ? AND periodo <= ? AND cod_art = ?").arg(t),
+                            const double k = number(db, QStringLiteral("SELECT %1 FROM totali_articolo_mese WHERE periodo >= ? AND periodo <= ? AND cod_art = ?")
+                                                            .arg(sumOf(db, QStringLiteral("%1 + %1_resto").arg(t))),
                                                     {r.first, r.second, art});
                             QVERIFY2(closeEnough(k, raw, mag), qPrintable(QStringLiteral("%1 of article %2 from %3 to %4: %5 kept, %6 summed")
                                                                               .arg(t).arg(art).arg(r.first, r.second).arg(k).arg(raw)));
                         }
                     }
                 }
-                QVERIFY(dayCount >= 0);
+                // Every day was compared (a result read while other statements ran kept all its rows).
+                QCOMPARE(dayCount, int(number(db, QStringLiteral("SELECT count(DISTINCT data) FROM %1 WHERE data IS NOT NULL").arg(table))));
             }
         }
     }
 
     // A write on a random row: insert, update of a date, an article or an amount, or delete.
-    static QString randomWrite(Rows &r, bool sales)
+    static QString randomWrite(Rows &r, bool sales, bool pg = false)
     {
         const QString table = sales ? QStringLiteral("scontrino") : QStringLiteral("acquisti");
         const QString a = sales ? QStringLiteral("ptot") : QStringLiteral("prezzo");
         const QString ae = sales ? QStringLiteral("ptot_e") : QStringLiteral("prezzo_e");
-        const QString someRow = QStringLiteral("rowid = (SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET abs(random()) % max(1, (SELECT count(*) FROM %1)))").arg(table);
+        const QString someRow = pg ? QStringLiteral("rowid = (SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET "
+                                                    "floor(random() * greatest(1, (SELECT count(*) FROM %1)))::bigint)").arg(table)
+                                   : QStringLiteral("rowid = (SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET abs(random()) % max(1, (SELECT count(*) FROM %1)))").arg(table);
         switch (r.uni(0, 9)) {
         case 0: case 1: case 2: case 3: case 4:
             return QStringLiteral("INSERT INTO %1 (cod_art, data, %2, %3) VALUES (%4, %5, %6, %7)")
@@ -152,6 +168,12 @@ class TstRunningTotals : public QObject {
         default: return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, someRow);
         }
     }
+
+};
+
+// On both engines: the totals follow every kind of write.
+class TstRunningTotals : public TotalsFixture {
+    Q_OBJECT
 
 private slots:
     void totalsEqualTheRowsAfterRandomWrites_data()
@@ -175,7 +197,7 @@ private slots:
                 // Some writes in transactions that are rolled back: they must leave no trace.
                 const bool rollback = r.uni(0, 20) == 0;
                 if (rollback) db->beginTransaction();
-                db->executeNative(randomWrite(r, r.uni(0, 2) != 0));
+                db->executeNative(randomWrite(r, r.uni(0, 2) != 0, db->isPostgres()));
                 if (rollback) db->rollback();
             }
             // Through the program's dialect: a day-first date literal and a Null amount.
@@ -184,8 +206,19 @@ private slots:
             compareWithRows(*db);
         }
 
-        // Hand edits with the sqlite3 tool, while the program's connection is open.
         auto db = Database::open(path);
+        if (db->isPostgres()) {
+            // Hand edits through a second connection to the server, while the program's is open.
+            auto other = Database::open(path);
+            for (int i = 0; i < 200; ++i) other->executeNative(randomWrite(r, r.uni(0, 1), true));
+            other->executeNative(QStringLiteral("UPDATE scontrino SET ptot = ptot + 0.1 WHERE cod_art = 5"));
+            other->executeNative(QStringLiteral("DELETE FROM acquisti WHERE cod_art = 6"));
+            other->executeNative(QStringLiteral("INSERT INTO scontrino (cod_art, data, ptot) VALUES (2, '30/11/2025', 1.25)"));
+            compareWithRows(*db);
+            QCOMPARE(number(*db, QStringLiteral("SELECT count(*) FROM scontrino WHERE data ~ '^[0-9][0-9]/'")), 0.0);
+            return;
+        }
+        // Hand edits with the sqlite3 tool, while the program's connection is open.
         QString script;
         for (int i = 0; i < 200; ++i) script += randomWrite(r, r.uni(0, 1)) + QStringLiteral(";\n");
         script += QStringLiteral("UPDATE scontrino SET ptot = ptot + 0.1 WHERE cod_art = 5;\nDELETE FROM acquisti WHERE cod_art = 6;\n");
@@ -214,6 +247,13 @@ private slots:
         QCOMPARE(number(*db, QStringLiteral("SELECT vendite + vendite_resto FROM totali_generali")), 3.0);
     }
 
+};
+
+// SQLite files of an older version of the program.
+class TstRunningTotalsOlderFile : public TotalsFixture {
+    Q_OBJECT
+
+private slots:
     void anOlderFileGetsItsTotalsOnceAtOpening()
     {
         // A file as the previous version wrote it: rows, no totals.
@@ -278,5 +318,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRunningTotals)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    int failures = test::runOnBothEngines<TstRunningTotals>(argc, argv);
+    TstRunningTotalsOlderFile older;
+    failures += QTest::qExec(&older, argc, argv);
+    return failures;
+}
 #include "tst_running_totals.moc"
