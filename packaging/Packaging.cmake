@@ -32,6 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/mercalo")
 # and named here: the SQLite driver, the platform (windows) plugins, the image formats.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n")
+# The driver for a shop database on a PostgreSQL server (several PCs); a one-PC shop does without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -21,6 +21,17 @@ static int createDatabase(const QString &dir)
 {
     QTextStream err(stderr);
     QTextStream out(stdout);
+    if (Database::isServerAddress(dir)) {
+        // An empty database on a server gets the shop's tables and its configuration row.
+        try {
+            Database::create(dir);
+        } catch (const DbError &e) {
+            err << "mercalo: " << e.text() << "\n";
+            return 1;
+        }
+        out << "Tablas de la tienda creadas en " << Database::displayLocation(dir) << "\n";
+        return 0;
+    }
     if (!QDir().mkpath(dir)) {
         err << "mercalo: cannot create the folder " << dir << "\n";
         return 2;
@@ -76,7 +87,14 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Mercalo: back office and register link of a shop."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Shop folder (database, reports, texts, pictures)."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("create-database"), QStringLiteral("Create DIR/solvara.mdb and exit."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("create-database"),
+                      QStringLiteral("Create DIR/solvara.mdb, or the shop's tables in the empty PostgreSQL database "
+                                     "postgresql://[user[:password]@]host[:port]/dbname, and exit."),
+                      QStringLiteral("DIR|ADDRESS")});
+    parser.addOption({QStringLiteral("database"),
+                      QStringLiteral("The shop's database on a PostgreSQL server, postgresql://[user[:password]@]host[:port]/dbname "
+                                     "(also MERCALO_DATABASE); without it, the shop folder's solvara.mdb."),
+                      QStringLiteral("ADDRESS")});
     parser.addOption({QStringLiteral("restore"),
                       QStringLiteral("Put the copy FILE in place of the shop folder's database (the program must not be running on "
                                      "it); the former database is kept as solvara.mdb.antes-AAAAMMDD-HHMMSS."),

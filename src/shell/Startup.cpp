@@ -34,7 +34,7 @@ void startupRoutine(Context &ctx, const std::function<void()> &showSetup, const 
 {
     ctx.Messaggio_guida = welcomeText();
     ctx.Cliente_nuovo = -1;
-    ctx.Base_dati = Database::open(ctx.path(QStringLiteral("solvara.mdb")), progress);
+    ctx.Base_dati = Database::open(ctx.databaseLocation(), progress);
 
     ctx.Prossimo_ticket_a = Prossimo_del_giorno(ctx.db(), ctx.today(), QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
                                                 QStringLiteral("data"), QStringLiteral(" and flag_reg='A'"));

@@ -68,7 +68,9 @@ OnlineCopy::OnlineCopy(Database &source, const QString &target) : m_target(targe
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_source = *static_cast<sqlite3 *const *>(handle.constData());
     if (!m_source) {
-        fail(QStringLiteral("la base de datos no esta abierta"));
+        fail(source.isPostgres() ? QStringLiteral("la base de datos esta en un servidor PostgreSQL (%1): se copia con las "
+                                                  "herramientas del servidor (pg_dump)").arg(source.path())
+                                 : QStringLiteral("la base de datos no esta abierta"));
         return;
     }
     begin();

@@ -88,6 +88,9 @@ public:
 
 struct Context {
     QString shopFolder;                       // the program folder: database, reports, texts, pictures
+    // The shop's database on a PostgreSQL server (postgresql://...), given at the start; empty:
+    // the folder's solvara.mdb. May hold a password: never shown (Database::displayLocation).
+    QString databaseAddress;
     std::unique_ptr<Database> Base_dati;
     std::unique_ptr<Recordset> Elenco_aliquote;
 
@@ -128,6 +131,8 @@ struct Context {
     Database &db() { return *Base_dati; }
     QDate today() const { return clock->today(); }
     QString path(const QString &fileName) const { return shopFolder + QLatin1Char('/') + fileName; }
+    // What Base_dati opens: the server address, else the folder's solvara.mdb.
+    QString databaseLocation() const { return databaseAddress.isEmpty() ? path(QStringLiteral("solvara.mdb")) : databaseAddress; }
 
     // Opens the VAT snapshot Elenco_aliquote anew: at start-up, and whenever a rate is added
     // or changed, so the register link and the stock loads record the rate in force. Throws

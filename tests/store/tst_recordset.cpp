@@ -48,11 +48,15 @@ private slots:
     void emptyResult()
     {
         test::TestShop shop;
+        QCOMPARE(shop.db().isPostgres(), test::currentEngine() == test::Engine::Postgres);
         auto rs = shop.db().openRecordset(QStringLiteral("clienti"));
         QVERIFY(rs->eof());
         QVERIFY(rs->bof());
         QCOMPARE(rs->recordCount(), 0);
         QVERIFY(rs->fieldNames().contains(QStringLiteral("e-mail")));
+        // The table's columns and no more (PostgreSQL's key column stands for SQLite's hidden row id).
+        QCOMPARE(rs->fieldNames().size(), 9);
+        QCOMPARE(shop.db().openRecordset(QStringLiteral("select * from clienti"), dbOpenSnapshot)->fieldNames(), rs->fieldNames());
         QVERIFY_THROWS_EXCEPTION(DbError, rs->moveFirst());
     }
 

@@ -1,6 +1,6 @@
-// The shared helpers: Null defaults, next numbers, date texts, separators, VAT.
+// The shared helpers: Null defaults, next numbers, date texts, separators, VAT; on both engines.
 #include "store/Solvara.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QtTest>
 
@@ -111,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSolvara)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TstSolvara)
 #include "tst_solvara.moc"

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QLockFile>
 #include <QProgressDialog>
 #include <QScreen>
@@ -96,12 +97,18 @@ int runApplication(int argc, char *argv[])
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("update-page"), QStringLiteral("Address opened by the setup window's update button."),
                       QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("database"),
+                      QStringLiteral("The shop's database on a PostgreSQL server, postgresql://[user[:password]@]host[:port]/dbname "
+                                     "(also MERCALO_DATABASE); without it, the shop folder's solvara.mdb."),
+                      QStringLiteral("ADDRESS")});
     parser.process(app);
 
     Context ctx;
     ctx.shopFolder = parser.isSet(QStringLiteral("folder"))
         ? parser.value(QStringLiteral("folder"))
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ctx.databaseAddress = parser.isSet(QStringLiteral("database")) ? parser.value(QStringLiteral("database"))
+                                                                    : qEnvironmentVariable("MERCALO_DATABASE");
     ctx.comDevices = Context::defaultComDevices();
     ctx.pendingJournal = pendingJournalPath(ctx.shopFolder);
     for (int i = 1; i <= 4; ++i)
@@ -141,12 +148,20 @@ int runApplication(int argc, char *argv[])
         else QCoreApplication::exit(0);
     });
     try {
-        ensureShopDatabase(ctx.shopFolder);
+        const bool onServer = !ctx.databaseAddress.isEmpty();
+        if (onServer && !Database::isServerAddress(ctx.databaseAddress))
+            throw DbError(QStringLiteral("La base de datos %1 no es una direccion valida: se espera "
+                                         "postgresql://[usuario[:contrasena]@]servidor[:puerto]/base_de_datos.")
+                              .arg(Database::displayLocation(ctx.databaseAddress)));
+        if (onServer) QDir().mkpath(ctx.shopFolder);
+        else ensureShopDatabase(ctx.shopFolder);
         inUse = std::make_unique<QLockFile>(backup::inUseLockFile(ctx.shopFolder));
         inUse->setStaleLockTime(0);
         inUse->tryLock(0);
-        // The day's copy of the database, before anything else uses it.
-        const backup::DailyResult daily = backup::dailyCopy(ctx.shopFolder, QDateTime(clock.today(), clock.now()));
+        // The day's copy of the database, before anything else uses it. A database on a server
+        // is copied by the server's own tools, not by each PC.
+        const backup::DailyResult daily = onServer ? backup::DailyResult{}
+                                                   : backup::dailyCopy(ctx.shopFolder, QDateTime(clock.today(), clock.now()));
         if (!daily.error.isEmpty())
             QTextStream(stderr) << "mercalo: " << daily.error << "\n";
         fillShopFolder(ctx.shopFolder);
@@ -155,8 +170,9 @@ int runApplication(int argc, char *argv[])
         if (!daily.error.isEmpty())
             mainWindow->addStartMessage(daily.error, QStringLiteral("Copia de seguridad"));
     } catch (const DbError &e) {
-        messages.inform(e.text());
+        // Said on the terminal at once, then in a box that waits for its OK.
         QTextStream(stderr) << "mercalo: " << e.text() << "\n";
+        messages.inform(e.text());
         return 1;
     }
     messages.setParent(mainWindow.get());
