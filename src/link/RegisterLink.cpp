@@ -450,7 +450,8 @@ void RegisterLink::flushPending()
             apply(op);
         // Recorded with the writes: after a crash the journal is not written a second time.
         if (!m_pending.journalId().isEmpty())
-            db.executeNative(QStringLiteral("INSERT OR REPLACE INTO pendenti_scritti (diario, ultimo) VALUES (?, ?)"),
+            db.executeNative(QStringLiteral("INSERT INTO pendenti_scritti (diario, ultimo) VALUES (?, ?) "
+                                            "ON CONFLICT (diario) DO UPDATE SET ultimo = excluded.ultimo"),
                              {m_pending.journalId(), m_pending.lastSeq()});
         db.commit();
     } catch (const DbError &) {

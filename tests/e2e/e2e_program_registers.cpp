@@ -1,10 +1,12 @@
 // The real program end to end: a shop folder made by `mercalo --create-database`, the program
 // started on it with both registers on pseudo-terminals, the register emulator playing register
 // A and register B. Sales are answered and recorded, a ticket close takes the goods off stock and
-// brings the next number, for RK40 and for RK80.
+// brings the next number, for RK40 and for RK80, with the shop's database in its folder or on a
+// PostgreSQL server.
 #include "store/Database.h"
 #include "store/Regional.h"
 #include "support/OpenFiles.h"
+#include "support/PgServer.h"
 #include "support/PtyPair.h"
 
 #include <QDir>
@@ -43,23 +45,29 @@ private slots:
     {
         QTest::addColumn<bool>("rk40");
         QTest::addColumn<int>("stopSignal");
-        QTest::newRow("RK40, SIGTERM") << true << int(SIGTERM);
-        QTest::newRow("RK80, SIGHUP") << false << int(SIGHUP);
-        QTest::newRow("RK40, SIGINT") << true << int(SIGINT);
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("RK40, SIGTERM") << true << int(SIGTERM) << false;
+        QTest::newRow("RK80, SIGHUP") << false << int(SIGHUP) << false;
+        QTest::newRow("RK40, SIGINT") << true << int(SIGINT) << false;
+        QTest::newRow("RK40 on PostgreSQL, SIGTERM") << true << int(SIGTERM) << true;
+        QTest::newRow("RK80 on PostgreSQL, SIGINT") << false << int(SIGINT) << true;
     }
     void bothRegisters()
     {
         QFETCH(bool, rk40);
         QFETCH(int, stopSignal);
+        QFETCH(bool, onServer);
         QTemporaryDir shop;
         QVERIFY(shop.isValid());
 
-        // The shop folder as a new installation makes it.
+        // The shop folder as a new installation makes it, or the shop's tables in an empty
+        // database on the server.
+        const QString address = onServer ? test::PgServer::shared().createDatabase() : QString();
         QProcess create;
-        create.start(QStringLiteral(MERCALO_PROGRAM), {QStringLiteral("--create-database"), shop.path()});
+        create.start(QStringLiteral(MERCALO_PROGRAM), {QStringLiteral("--create-database"), onServer ? address : shop.path()});
         QVERIFY(create.waitForFinished(30000));
         QCOMPARE(create.exitCode(), 0);
-        const QString dbPath = QDir(shop.path()).filePath(QStringLiteral("solvara.mdb"));
+        const QString dbPath = onServer ? address : QDir(shop.path()).filePath(QStringLiteral("solvara.mdb"));
         {
             auto db = Database::open(dbPath);
             db->execute(QStringLiteral("update generale set ser1=1, ser2=2, tipo_cassa='%1', usa_euro=false, "
@@ -84,6 +92,7 @@ private slots:
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (onServer) env.insert(QStringLiteral("MERCALO_DATABASE"), address);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(MERCALO_PROGRAM), {QStringLiteral("--folder"), shop.path(), QStringLiteral("--com1"), pairA.pc,
@@ -151,15 +160,18 @@ private slots:
         }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        // The log went back into the file: the folder holds solvara.mdb alone.
-        QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-wal")));
-        QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-shm")));
-
-        // What the program recorded, read from a copy of solvara.mdb alone (a backup on a
-        // stick): the sale lines, the stock and the ticket numbers.
         QTemporaryDir stick;
-        const QString copyPath = QDir(stick.path()).filePath(QStringLiteral("solvara.mdb"));
-        QVERIFY(QFile::copy(dbPath, copyPath));
+        QString copyPath = dbPath;
+        if (!onServer) {
+            // The log went back into the file: the folder holds solvara.mdb alone.
+            QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+            QVERIFY(!QFileInfo::exists(dbPath + QStringLiteral("-shm")));
+            // What the program recorded is read from a copy of solvara.mdb alone (a backup on
+            // a stick).
+            copyPath = QDir(stick.path()).filePath(QStringLiteral("solvara.mdb"));
+            QVERIFY(QFile::copy(dbPath, copyPath));
+        }
+        // The sale lines, the stock and the ticket numbers.
         auto db = Database::open(copyPath);
         auto count = [&](const QString &where) {
             return int(Regional::toNumber(db->firstField(QStringLiteral("select count(*) from scontrino where ") + where)));

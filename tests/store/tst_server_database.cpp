@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,7 +58,7 @@ private slots:
         QTest::newRow("short scheme") << "postgres://a:b@h/d" << "postgres://a@h/d";
         QTest::newRow("options kept") << "postgresql://a:b@h/d?sslmode=require" << "postgresql://a@h/d?sslmode=require";
         QTest::newRow("a file stays") << "/home/tienda/solvara.mdb" << "/home/tienda/solvara.mdb";
-        QTest::newRow("not readable as an address") << "postgresql://a:b c%zz@h/d" << "postgresql://...@h/d";
+        QTest::newRow("not readable as an address") << "postgresql://a:b@h:puerto/d" << "postgresql://...@h:puerto/d";
     }
     void displayLocationLeavesThePasswordOut()
     {
