@@ -114,6 +114,19 @@ void BM_Search(benchmark::State &state)
 }
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// The grid's first reading, as the window opens: the keys of every row and the first page.
+void BM_GridFirstRead(benchmark::State &state)
+{
+    Shop &shop = ::shop();
+    for (auto _ : state) {
+        stock::StockGridModel model(*shop.ctx.Base_dati);
+        model.refresh();
+        benchmark::DoNotOptimize(model.rowValues(0));
+        if (model.rowCount() != g_articles) state.SkipWithError("not every row");
+    }
+}
+BENCHMARK(BM_GridFirstRead)->Unit(benchmark::kMillisecond);
+
 // A page of the grid far from any page at hand (a jump of the scroll bar).
 void BM_GridJump(benchmark::State &state)
 {
