@@ -7,7 +7,9 @@
 #include "store/Dialect.h"
 #include "store/Recordset.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -101,6 +103,10 @@ private:
     Database(const QString &path, const QString &connectionName, dialect::Target target = dialect::Target::Sqlite);
     static std::unique_ptr<Database> openServer(const QString &address);
     static void createServer(const QString &address);
+    // Runs a statement with bound values on a statement prepared once for its text.
+    void runPrepared(const QString &sql, const QVariantList &values);
+    static constexpr int kPreparedKept = 32;
+    QHash<QString, QSqlQuery> m_prepared;
     void buildRunningTotals(const Progress &progress);
     QString m_path;
     dialect::Target m_target = dialect::Target::Sqlite;
