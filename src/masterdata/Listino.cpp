@@ -38,13 +38,15 @@ void Ricalcola_prezzi(Database &db, double code, double rate)
     // The same arithmetic as Scorporo_iva (gross / (100 + rate) * 100), in the engine, so the
     // stored doubles are the ones the helper gives. Prices with VAT that are no number keep
     // the net price they had.
+    // (On PostgreSQL a price column holds numbers only: a price that is there is a number.)
+    const QString isNumber = db.isPostgres() ? QStringLiteral("%1 IS NOT NULL") : QStringLiteral("typeof(%1) IN ('integer','real')");
     db.executeNative(QStringLiteral(
         "UPDATE magazzino SET "
-        "prezzo_vendita = CASE WHEN typeof(prezzo_vendita_iva) IN ('integer','real') "
+        "prezzo_vendita = CASE WHEN %1 "
         "  THEN prezzo_vendita_iva / (100.0 + ?) * 100.0 ELSE prezzo_vendita END, "
-        "prezzo_vendita_e = CASE WHEN typeof(prezzo_vendita_iva_e) IN ('integer','real') "
+        "prezzo_vendita_e = CASE WHEN %2 "
         "  THEN prezzo_vendita_iva_e / (100.0 + ?) * 100.0 ELSE prezzo_vendita_e END "
-        "WHERE aliquota = ?"),
+        "WHERE aliquota = ?").arg(isNumber.arg(QLatin1String("prezzo_vendita_iva")), isNumber.arg(QLatin1String("prezzo_vendita_iva_e"))),
         {rate, rate, code});
 }
 

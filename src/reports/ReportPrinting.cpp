@@ -46,11 +46,14 @@ struct Rows {
 // edit, and its queries must not be able to change the shop's data.
 class ReadOnly {
 public:
-    explicit ReadOnly(Database &db) : m_db(db) { m_db.run(QStringLiteral("PRAGMA query_only = 1")); }
+    explicit ReadOnly(Database &db) : m_db(db)
+    {
+        m_db.run(m_db.isPostgres() ? QStringLiteral("SET default_transaction_read_only = on") : QStringLiteral("PRAGMA query_only = 1"));
+    }
     ~ReadOnly()
     {
         try {
-            m_db.run(QStringLiteral("PRAGMA query_only = 0"));
+            m_db.run(m_db.isPostgres() ? QStringLiteral("SET default_transaction_read_only = off") : QStringLiteral("PRAGMA query_only = 0"));
         } catch (...) {
         }
     }
@@ -703,7 +706,10 @@ bool ReportPrinting::run(const PrintJob &job)
             if (!tables.contains(table)) return false;
             if (!columns.contains(table)) {
                 QSet<QString> names;
-                QSqlQuery q = db.run(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+                QSqlQuery q = db.isPostgres()
+                    ? db.run(QStringLiteral("SELECT NULL, column_name FROM information_schema.columns "
+                                            "WHERE table_schema = current_schema() AND table_name = ?"), {table})
+                    : db.run(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
                 while (q.next()) names.insert(q.value(1).toString().toLower());
                 columns.insert(table, names);
             }

@@ -80,6 +80,7 @@ void recomputedInEngine(sqlite3_context *context, int, sqlite3_value **argv)
 
 void registerFunction(Database &db)
 {
+    if (db.isPostgres()) return;   // the server's schema has the function of its own
     const QVariant handle = db.connection().driver()->handle();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("La base de datos no admite el calculo de los precios en euro."));
@@ -165,7 +166,7 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
             try {
                 // The batch: the next `rows` articles by row id, up to the pass's last one.
                 QSqlQuery end = db.run(QStringLiteral("SELECT max(rowid) FROM (SELECT rowid FROM magazzino WHERE rowid > ? "
-                                                      "AND rowid <= ? ORDER BY rowid LIMIT ?)"),
+                                                      "AND rowid <= ? ORDER BY rowid LIMIT ?) AS lote"),
                                        {pass->doneUpTo, pass->last, rows});
                 const QVariant endId = end.next() ? end.value(0) : QVariant();
                 end = QSqlQuery();

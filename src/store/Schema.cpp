@@ -502,7 +502,14 @@ QStringList postgresCreateStatements()
        << postgresTotalsTrigger(QStringLiteral("acquisti"), {loadMeasures[0], loadMeasures[1]})
        << QStringLiteral("CREATE TABLE ricalcolo_euro (id integer PRIMARY KEY CHECK (id = 1), cambio_vecchio double precision NOT NULL, "
                          "cambio_nuovo double precision NOT NULL, fatto_fino_a bigint NOT NULL, ultimo bigint NOT NULL)")
-       << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)");
+       << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)")
+       // The euro re-computation of a price, in the engine, as the program rounds it (half away
+       // from zero, two decimals, with the same nudge against binary noise); SQLite gets the
+       // same function from the program at run time.
+       << QStringLiteral("CREATE FUNCTION recomputed_euro(price double precision, factor double precision) RETURNS double precision "
+                         "LANGUAGE sql IMMUTABLE AS $f$ SELECT CASE WHEN price IS NULL THEN NULL ELSE "
+                         "sign(s) * floor(abs(s) + 0.5) / 100 END FROM (SELECT factor * price * 100 + CASE WHEN factor * price * 100 >= 0 "
+                         "THEN 1e-9::double precision ELSE -1e-9::double precision END AS s) AS scaled $f$");
     return st;
 }
 

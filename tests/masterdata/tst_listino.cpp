@@ -1,7 +1,7 @@
-// The logic without windows: supplier links and re-pricing.
+// The logic without windows: supplier links and re-pricing; on both engines.
 #include "masterdata/Listino.h"
 #include "store/Solvara.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QTest>
 
@@ -93,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstListino)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TstListino)
 #include "tst_listino.moc"

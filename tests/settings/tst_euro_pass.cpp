@@ -1,9 +1,10 @@
 // The euro re-computation as a pass that survives a stop: the rate and the pass begin together,
 // a stop in the middle leaves a clean prefix converted, the next run converts the rest exactly
-// once, and the prices are those of the one-row-at-a-time conversion, to the last digit.
+// once, and the prices are those of the one-row-at-a-time conversion, to the last digit; on both
+// engines.
 #include "settings/Euro.h"
 #include "store/Regional.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEuroPass)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TstEuroPass)
 #include "tst_euro_pass.moc"
