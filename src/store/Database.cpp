@@ -30,6 +30,25 @@ QString engineText(const QSqlError &e)
     return t.trimmed();
 }
 
+// A PostgreSQL refusal that goes away by itself: no connection (no answer from the server at
+// all), the server shutting down, no room left on it, a conflict with another PC's transaction.
+bool serverTransient(const QSqlError &e)
+{
+    const QString state = e.nativeErrorCode();
+    if (state.isEmpty()) return true;
+    for (const char *cls : {"08", "57P", "53", "40001", "40P01", "55P03", "25006"})
+        if (state.startsWith(QLatin1String(cls))) return true;
+    return false;
+}
+
+// The engine's refusal as the store reports it. SQLite's error numbers tell what can be tried
+// again; PostgreSQL's codes are SQLSTATE texts.
+DbError engineError(const QSqlError &e, bool postgres)
+{
+    if (postgres) return DbError(engineText(e), 0, serverTransient(e));
+    return DbError(engineText(e), e.nativeErrorCode().toInt());
+}
+
 QString newConnectionName() { return QStringLiteral("mercalo_%1").arg(connectionCounter.fetchAndAddRelaxed(1)); }
 
 void applyPragmas(QSqlDatabase &db)
@@ -525,18 +544,15 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     if (isPostgres() && values.isEmpty()) {
         // Without values, one round trip to the server (a prepared statement takes three; and
         // only some kinds of statement can be prepared there).
-        if (!q.exec(sqliteSql)) throw DbError(engineText(q.lastError()));
+        if (!q.exec(sqliteSql)) throw engineError(q.lastError(), isPostgres());
         return q;
     }
-    // SQLite's error numbers tell what can be tried again; PostgreSQL's codes are not numbers of
-    // that kind (their text is what the caller gets).
-    auto code = [this](const QSqlError &e) { return isPostgres() ? 0 : e.nativeErrorCode().toInt(); };
     if (!q.prepare(sqliteSql))
-        throw DbError(engineText(q.lastError()), code(q.lastError()));
+        throw engineError(q.lastError(), isPostgres());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw DbError(engineText(q.lastError()), code(q.lastError()));
+        throw engineError(q.lastError(), isPostgres());
     return q;
 }
 
@@ -562,7 +578,7 @@ void Database::runPrepared(const QString &sql, const QVariantList &values)
         if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
         QSqlQuery q(db);
         if (!q.prepare(sql))
-            throw DbError(engineText(q.lastError()), isPostgres() ? 0 : q.lastError().nativeErrorCode().toInt());
+            throw engineError(q.lastError(), isPostgres());
         it = m_prepared.insert(sql, q);
     }
     QSqlQuery &q = it.value();
@@ -572,7 +588,7 @@ void Database::runPrepared(const QString &sql, const QVariantList &values)
     const QSqlError error = q.lastError();
     q.finish();   // reset, so it holds no lock between two rows
     if (!ok)
-        throw DbError(engineText(error), isPostgres() ? 0 : error.nativeErrorCode().toInt());
+        throw engineError(error, isPostgres());
 }
 
 void Database::executeNative(const QString &sql, const QVariantList &values)
@@ -601,7 +617,7 @@ void Database::beginTransaction()
         throw DbError(QStringLiteral("Ya hay una transaccion abierta."));
     QSqlDatabase db = connection();
     if (!db.transaction())
-        throw DbError(engineText(db.lastError()), isPostgres() ? 0 : db.lastError().nativeErrorCode().toInt());
+        throw engineError(db.lastError(), isPostgres());
     m_inTransaction = true;
 }
 
@@ -610,7 +626,7 @@ void Database::commit()
     QSqlDatabase db = connection();
     m_inTransaction = false;
     if (!db.commit())
-        throw DbError(engineText(db.lastError()), isPostgres() ? 0 : db.lastError().nativeErrorCode().toInt());
+        throw engineError(db.lastError(), isPostgres());
 }
 
 void Database::rollback()

@@ -8,8 +8,10 @@ namespace mercalo {
 // carrying the engine's own text; each call site decides (show a message, skip, go on).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &text, int engineCode = 0)
-        : std::runtime_error(text.toStdString()), m_text(text), m_code(engineCode) {}
+    // `transient`: the engine said so in its own terms (a PostgreSQL server that cannot be
+    // reached, is shutting down or has no room), where its codes are not SQLite's numbers.
+    explicit DbError(const QString &text, int engineCode = 0, bool transient = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_code(engineCode), m_transient(transient) {}
     const QString &text() const { return m_text; }
     // The engine's own error number (0 when unknown).
     int engineCode() const { return m_code; }
@@ -17,6 +19,7 @@ public:
     // input/output error, a database locked by another program. Such a write can be tried again.
     bool isTransient() const
     {
+        if (m_transient) return true;
         switch (m_code & 0xff) {
         case 5: case 6: case 8: case 10: case 13: case 14: return true;   // busy, locked, readonly, ioerr, full, cantopen
         default: break;
@@ -28,6 +31,7 @@ public:
 private:
     QString m_text;
     int m_code = 0;
+    bool m_transient = false;
 };
 
 } // namespace mercalo

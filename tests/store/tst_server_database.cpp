@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -203,6 +205,34 @@ private slots:
         qunsetenv("PGPASSFILE");
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QCOMPARE(db->firstField(QStringLiteral("select tipo_cassa from generale where cod_gen=1")).toString(), QStringLiteral("RK40"));
+    }
+
+    // A write the server could not take because the connection went away can be tried again
+    // (the register link then keeps the sale line); a statement the server refuses cannot.
+    void aLostConnectionIsTransient()
+    {
+        const QString address = server().createDatabase();
+        Database::create(address);
+        auto db = Database::open(address);
+        auto failure = [&](const QString &statement) -> std::optional<DbError> {
+            try {
+                db->execute(statement);
+            } catch (const DbError &e) {
+                return e;
+            }
+            return std::nullopt;
+        };
+        const auto refused = failure(QStringLiteral("insert into aliquote (cod_aliquota, no_such_column) values (1, 2)"));
+        QVERIFY(refused);
+        QVERIFY2(!refused->isTransient(), qPrintable(refused->text()));
+
+        const qint64 pid = db->firstField(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        auto other = Database::open(address);
+        QVERIFY(other->firstField(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)).toBool());
+        const auto lost = failure(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        QVERIFY(lost);
+        QVERIFY2(lost->isTransient(), qPrintable(lost->text()));
+        QVERIFY(!lost->text().contains(server().password()));
     }
 
     // The command line: --create-database with an address, and a start on a wrong password.
