@@ -10,11 +10,13 @@
 #include <QUrl>
 
 #include <unistd.h>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <sqlite3.h>
 
 namespace mercalo {
 
@@ -389,6 +391,33 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     if (!q.exec())
         throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
     return q;
+}
+
+QVector<qint64> Database::readKeys(const QString &sql, const QVariantList &values)
+{
+    QVector<qint64> keys;
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    const QVariant handle = db.driver()->handle();
+    if (values.isEmpty() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_stmt *s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                keys.append(sqlite3_column_int64(s, 0));
+        const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+        const int code = sqlite3_extended_errcode(h);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            throw DbError(error, code);
+        return keys;
+    }
+    QSqlQuery q = run(sql, values);
+    while (q.next()) keys.append(q.value(0).toLongLong());
+    return keys;
 }
 
 void Database::execute(const QString &statement)
