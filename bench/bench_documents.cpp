@@ -149,6 +149,26 @@ void BM_AddLineByName(benchmark::State &state)
         state.SkipWithError("a line was not added");
 }
 
+// Names typed with the user's wildcard: a word that starts a sixteenth of the generator's
+// names (the first of them is added), and a pattern with a leading wildcard that matches nothing
+// (the whole table is read; "Articulo no existiente").
+void namePattern(benchmark::State &state, const QString &pattern, bool found)
+{
+    Shop &s = shop();
+    EntryWindow e(s);
+    s.messages.clear();
+    for (auto _ : state) {
+        e.name->setText(pattern);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(e.name, &enter);
+    }
+    if (e.list->count() != (found ? int(state.iterations()) : 0) || s.messages.shown.size() != (found ? 0 : int(state.iterations())))
+        state.SkipWithError("not what the pattern should give");
+    s.messages.clear();
+}
+void BM_AddLineByNamePrefix(benchmark::State &state) { namePattern(state, QStringLiteral("CAMISA*"), true); }
+void BM_NameNotFound_LeadingWildcard(benchmark::State &state) { namePattern(state, QStringLiteral("*ZZZ"), false); }
+
 void BM_PostDirectInvoiceOfTenLines(benchmark::State &state)
 {
     Shop &s = shop();
@@ -186,6 +206,8 @@ void BM_PostDirectInvoiceOfTenLines(benchmark::State &state)
 BENCHMARK(BM_OpenEntryWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLineByBarcode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLineByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddLineByNamePrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameNotFound_LeadingWildcard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostDirectInvoiceOfTenLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
