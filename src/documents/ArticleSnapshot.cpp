@@ -4,6 +4,13 @@
 
 #include <QSqlQuery>
 
+namespace {
+
+// Rows looked at in the table's order before a name pattern's matches are searched in the index.
+constexpr int kEarlyRows = 500;
+
+} // namespace
+
 namespace mercalo::documents {
 
 QVariant Article::field(const QString &name) const
@@ -26,7 +33,16 @@ const Article *ArticleSnapshot::byBarcode(const QString &barcode)
 const Article *ArticleSnapshot::byName(const QString &pattern)
 {
     // The pattern goes in quoted; a prefix before the first wildcard is an index search.
-    return first(dialect::likePredicate(QStringLiteral("nome"), pattern, false), {});
+    const QString like = dialect::likePredicate(QStringLiteral("nome"), pattern, false);
+    // A pattern that many names match (a common word and "*") has its first match among the
+    // first rows of the table: those are looked at before every match in the name index is.
+    if (const auto row = firstRow(QStringLiteral("SELECT r FROM (SELECT rowid AS r, nome FROM magazzino ORDER BY rowid LIMIT %1) "
+                                                 "WHERE %2 ORDER BY r LIMIT 1")
+                                      .arg(kEarlyRows)
+                                      .arg(like),
+                                  {}))
+        return read(*row);
+    return first(like, {});
 }
 
 const Article *ArticleSnapshot::byCode(double code)
@@ -38,13 +54,21 @@ const Article *ArticleSnapshot::first(const QString &condition, const QVariantLi
 {
     // The first match in the table's order: the lowest row, found in the index, which holds
     // the rows of each key.
-    QSqlQuery q = m_view->run(QStringLiteral("SELECT rowid FROM magazzino WHERE ") + condition
-                                  + QStringLiteral(" ORDER BY rowid LIMIT 1"),
+    const auto row = firstRow(QStringLiteral("SELECT rowid FROM magazzino WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
                               values);
+    return row ? read(*row) : nullptr;
+}
+
+std::optional<qint64> ArticleSnapshot::firstRow(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = m_view->run(sql, values);
     if (!q.next())
-        return nullptr;
-    const qint64 row = q.value(0).toLongLong();
-    q.finish();
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+const Article *ArticleSnapshot::read(qint64 row)
+{
     if (const auto it = m_read.find(row); it != m_read.end())
         return it->second.get();
     // Read through a snapshot result set, so every column comes as the window always had it

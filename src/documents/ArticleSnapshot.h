@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace mercalo::documents {
@@ -47,6 +48,8 @@ public:
 
 private:
     const Article *first(const QString &condition, const QVariantList &values);
+    std::optional<qint64> firstRow(const QString &sql, const QVariantList &values);
+    const Article *read(qint64 row);
 
     std::unique_ptr<Database> m_view;
     std::unordered_map<qint64, std::unique_ptr<Article>> m_read;   // by row: each row is read once

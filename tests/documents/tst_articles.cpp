@@ -11,9 +11,15 @@ using mercalo::test::DocumentShop;
 
 namespace {
 
-// Rows in an order that is not the order of their codes, with barcodes and names that repeat.
-void fill(DocumentShop &s)
+// Rows in an order that is not the order of their codes, with barcodes and names that repeat;
+// after `others` articles that match nothing (a pattern's first match is then found in the index
+// of names, not among the first rows of the table).
+void fill(DocumentShop &s, int others)
 {
+    if (others > 0)
+        s.shop.db().executeNative(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                                 "INSERT INTO magazzino (cod_art, codbar, nome) SELECT 1000 + i, 'R' || i, 'RELLENO ' || i FROM n"),
+                                  {others});
     const char *rows[][3] = {
         {"7", "8001", "CAMISA ROJA"},   {"3", "8001", "CAMISA AZUL"}, {"5", "8abc", "CAFE D'ITALIA"},
         {"9", "8009", "50% LANA"},      {"2", "8002", "500 LANA"},    {"4", "8004", "ARTICULO 5"},
@@ -48,24 +54,31 @@ void TstArticles::lookUp_data()
     QTest::addColumn<QString>("by");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("row");   // name/barcode of the row found; empty: none
-    QTest::newRow("barcode: the first row of two") << "barcode" << "8001" << "CAMISA ROJA/8001";
-    QTest::newRow("barcode: letter case aside") << "barcode" << "8ABC" << "CAFE D'ITALIA/8abc";
-    QTest::newRow("barcode: no prefix match") << "barcode" << "800" << "";
-    QTest::newRow("barcode: a quote") << "barcode" << "80'01" << "";
-    QTest::newRow("name: prefix, first in table order") << "name" << "CAMISA*" << "CAMISA ROJA/8001";
-    QTest::newRow("name: whole name, first row of two") << "name" << "camisa azul" << "CAMISA AZUL/8001";
-    QTest::newRow("name: no wildcard added") << "name" << "CAMISA" << "";
-    QTest::newRow("name: a quote") << "name" << "CAFE D'IT*" << "CAFE D'ITALIA/8abc";
-    QTest::newRow("name: leading wildcard") << "name" << "*LANA" << "50% LANA/8009";
-    QTest::newRow("name: one character") << "name" << "CAMISA ?OJA" << "CAMISA ROJA/8001";
-    QTest::newRow("name: a list") << "name" << "CAMISA [AB]*" << "CAMISA AZUL/8001";
-    QTest::newRow("name: a digit") << "name" << "ARTICULO #" << "ARTICULO 5/8004";
-    QTest::newRow("name: percent sign is a character") << "name" << "50%*" << "50% LANA/8009";
-    QTest::newRow("name: underscore is a character") << "name" << "50_*" << "";
-    QTest::newRow("name: nothing matches") << "name" << "PAN*" << "";
-    QTest::newRow("code: the first row of two") << "code" << "3" << "CAMISA AZUL/8001";
-    QTest::newRow("code: one row") << "code" << "5" << "CAFE D'ITALIA/8abc";
-    QTest::newRow("code: none") << "code" << "8" << "";
+    QTest::addColumn<int>("others");    // articles before them
+    struct Case { const char *name, *by, *key, *row; };
+    const Case cases[] = {
+        {"barcode: the first row of two", "barcode", "8001", "CAMISA ROJA/8001"},
+        {"barcode: letter case aside", "barcode", "8ABC", "CAFE D'ITALIA/8abc"},
+        {"barcode: no prefix match", "barcode", "800", ""},
+        {"barcode: a quote", "barcode", "80'01", ""},
+        {"name: prefix, first in table order", "name", "CAMISA*", "CAMISA ROJA/8001"},
+        {"name: whole name, first row of two", "name", "camisa azul", "CAMISA AZUL/8001"},
+        {"name: no wildcard added", "name", "CAMISA", ""},
+        {"name: a quote", "name", "CAFE D'IT*", "CAFE D'ITALIA/8abc"},
+        {"name: leading wildcard", "name", "*LANA", "50% LANA/8009"},
+        {"name: one character", "name", "CAMISA ?OJA", "CAMISA ROJA/8001"},
+        {"name: a list", "name", "CAMISA [AB]*", "CAMISA AZUL/8001"},
+        {"name: a digit", "name", "ARTICULO #", "ARTICULO 5/8004"},
+        {"name: percent sign is a character", "name", "50%*", "50% LANA/8009"},
+        {"name: underscore is a character", "name", "50_*", ""},
+        {"name: nothing matches", "name", "PAN*", ""},
+        {"code: the first row of two", "code", "3", "CAMISA AZUL/8001"},
+        {"code: one row", "code", "5", "CAFE D'ITALIA/8abc"},
+        {"code: none", "code", "8", ""},
+    };
+    for (const int others : {0, 600})
+        for (const Case &c : cases)
+            QTest::addRow("%s, %d before", c.name, others) << c.by << QString::fromUtf8(c.key) << QString::fromUtf8(c.row) << others;
 }
 
 void TstArticles::lookUp()
@@ -73,8 +86,9 @@ void TstArticles::lookUp()
     QFETCH(QString, by);
     QFETCH(QString, key);
     QFETCH(QString, row);
+    QFETCH(int, others);
     DocumentShop s;
-    fill(s);
+    fill(s, others);
     ArticleSnapshot articles(s.shop.db());
     const Article *a = by == QLatin1String("barcode") ? articles.byBarcode(key)
                        : by == QLatin1String("name")  ? articles.byName(key)
