@@ -1,5 +1,7 @@
-// The report engine's speed: the price list of 100,000 articles to PDF (target: at most 20 s)
-// and one invoice (target: under 1 s).
+// The report engine's speed on the generator's shop: the price list of every article to PDF
+// (target: at most 20 s for 100,000 articles) and the last invoice (target: under 1 s):
+//   MERCALO_BENCH_DB=/path/solvara.mdb bench_reports
+#include "BenchShop.h"
 #include "reports/ReportPrinting.h"
 #include "store/Context.h"
 #include "store/Database.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -15,60 +18,48 @@ using namespace mercalo;
 
 namespace {
 
+QString g_source;
+
 QString reportSource(const QString &name)
 {
     return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../resources/reports/") + name);
 }
 
-// A shop folder with the report files, 100,000 articles and one invoice of ten lines.
-struct BenchShop {
+// A shop folder with the report files, on the generator's database (the reports only read it).
+struct ReportShop {
     QTemporaryDir dir;
-    FixedClock clock;
+    FixedClock clock{QDate(2026, 12, 13)};
     Context ctx;
+    int articles = 0;
+    int invoice = 0;
+    QDate invoiceDate;
 
-    BenchShop()
+    ReportShop()
     {
-        const QString db = dir.filePath(QStringLiteral("solvara.mdb"));
-        Database::create(db);
         ctx.shopFolder = dir.path();
-        ctx.Base_dati = Database::open(db);
+        ctx.Base_dati = Database::open(g_source);
         ctx.clock = &clock;
         for (const QString &f : {QStringLiteral("listino_e.rpt"), QStringLiteral("fatture.rpt")})
             QFile::copy(reportSource(f), dir.filePath(f));
-
-        Database &d = *ctx.Base_dati;
-        d.executeNative(QStringLiteral("UPDATE generale SET nome = 'FERRETERIA SOL', indirizzo = 'Calle Mayor 12', "
-                                       "citta = '28001 Madrid', cod_fisc = 'B12345678' WHERE cod_gen = 1"));
-        d.executeNative(QStringLiteral("INSERT INTO aliquote (cod_aliquota, iva) VALUES (1, 21), (2, 7)"));
-        d.beginTransaction();
-        for (int i = 1; i <= 100000; ++i) {
-            const double pv = 1 + (i % 997) * 0.37;
-            d.executeNative(QStringLiteral("INSERT INTO magazzino (cod_art, codbar, nome, descrizione, un_misura, aliquota, "
-                                           "prezzo_vendita_e, prezzo_vendita_iva_e, giacenza) VALUES (?, ?, ?, ?, 'UD', ?, ?, ?, ?)"),
-                            {i, QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')),
-                             QStringLiteral("ARTICULO %1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("PRODUCTOR %1").arg(i % 50),
-                             1 + i % 2, pv, pv * (i % 2 ? 1.21 : 1.07), i % 30});
+        QSqlQuery q = ctx.Base_dati->run(QStringLiteral("SELECT (SELECT count(*) FROM magazzino), cod_fat, data_fat FROM new_fattura "
+                                                        "ORDER BY data_fat DESC, cod_fat DESC LIMIT 1"));
+        if (q.next()) {
+            articles = q.value(0).toInt();
+            invoice = q.value(1).toInt();
+            invoiceDate = QDate::fromString(q.value(2).toString(), Qt::ISODate);
         }
-        for (int i = 1; i <= 10; ++i)
-            d.executeNative(QStringLiteral("INSERT INTO scontrino (id_sco, cod_sco, data, flag_reg, cod_art, descrizione, quanti, "
-                                           "prezzo, prezzo_e, iva, sconto, ptot, ptot_e, flag_fat) "
-                                           "VALUES (?, 7, '2026-12-13', 'A', ?, ?, 2, 100, 0.60, 21, 0, 200, 1.20, 5)"),
-                            {i, i, QStringLiteral("ARTICULO %1").arg(i)});
-        d.executeNative(QStringLiteral("INSERT INTO new_fattura (cod_fat, cod_sco, cod_sco2, data_fat, flag_reg, euro, nome_p, nome_c) "
-                                       "VALUES (5, 7, 7, '2026-12-13', 'A', 1, 'FERRETERIA SOL', 'ROSA PEREZ')"));
-        d.commit();
     }
 };
 
-BenchShop &shop()
+ReportShop &shop()
 {
-    static BenchShop s;
+    static ReportShop s;
     return s;
 }
 
 void runReport(benchmark::State &state, const QString &file, const QString &formula)
 {
-    BenchShop &s = shop();
+    ReportShop &s = shop();
     reports::ReportPrinting engine(s.ctx);
     const QString out = s.dir.filePath(QStringLiteral("bench.pdf"));
     engine.setPdfOutput(out);
@@ -85,18 +76,19 @@ void runReport(benchmark::State &state, const QString &file, const QString &form
     state.counters["pdf_MB"] = QFileInfo(out).size() / 1e6;
 }
 
-void BM_PriceList100k(benchmark::State &state)
+void BM_PriceList(benchmark::State &state)
 {
-    shop();   // the articles are made once, outside the timing
     runReport(state, QStringLiteral("listino_e.rpt"), QString());
+    state.counters["articles"] = shop().articles;
 }
-BENCHMARK(BM_PriceList100k)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_PriceList)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_Invoice(benchmark::State &state)
 {
-    shop();
+    const ReportShop &s = shop();
     runReport(state, QStringLiteral("fatture.rpt"),
-              QStringLiteral("{new_fattura.cod_fat} =5 and {new_fattura.data_fat} = date(2026,12,13)"));
+              QStringLiteral("{new_fattura.cod_fat} =%1 and {new_fattura.data_fat} = date(%2,%3,%4)")
+                  .arg(s.invoice).arg(s.invoiceDate.year()).arg(s.invoiceDate.month()).arg(s.invoiceDate.day()));
 }
 BENCHMARK(BM_Invoice)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +98,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);   // fonts need the application object
+    g_source = bench::sourceDatabase("bench_reports");
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    shop();   // the database opened, outside the timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -93,14 +93,13 @@ qint64 StockGridModel::rowChanges() const
 bool StockGridModel::refresh()
 {
     beginResetModel();
-    const int countBefore = m_count;
     const qint64 changesBefore = m_changes;
-    m_before = std::move(m_pages);
     m_pages.clear();
-    m_count = 0;
-    m_watching = watchRows();
-    if (!m_watching) m_changes = -1;
-    const qint64 changesNow = m_watching ? rowChanges() : -1;
+    const bool watching = watchRows();
+    const qint64 changesNow = watching ? rowChanges() : -1;
+    // No row added or deleted since the keys were read: they still hold. (The triggers see only
+    // this program's writes; a row another program added shows in the last key.)
+    bool sameRows = changesBefore >= 0 && changesNow == changesBefore;
     QString error;
     try {
         QSqlQuery names = m_db.run(QStringLiteral("SELECT * FROM magazzino WHERE 0"));
@@ -109,16 +108,23 @@ bool StockGridModel::refresh()
         for (int i = 0; i < rec.count(); ++i) m_fields << rec.fieldName(i).toLower();
         m_shown.clear();
         for (const QString &c : columns()) m_shown << int(m_fields.indexOf(c));
-        QSqlQuery count = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino"));
-        if (count.next()) m_count = count.value(0).toInt();
+        if (sameRows) {
+            QSqlQuery last = m_db.run(QStringLiteral("SELECT max(rowid) FROM magazzino"));
+            const QVariant key = last.next() ? last.value(0) : QVariant();
+            sameRows = m_keys.isEmpty() ? key.isNull() : (!key.isNull() && key.toLongLong() == m_keys.last());
+        }
+        if (!sameRows) {
+            QVector<qint64> keys;
+            QSqlQuery q = m_db.run(QStringLiteral("SELECT rowid FROM magazzino ORDER BY rowid"));
+            while (q.next()) keys.append(q.value(0).toLongLong());
+            m_keys = std::move(keys);
+        }
     } catch (const DbError &e) {
         error = e.text();
-        m_count = 0;
+        m_keys.clear();
     }
-    m_sameRows = error.isEmpty() && changesNow >= 0 && changesBefore == changesNow && m_count == countBefore
-                 && changesBefore >= 0;
-    m_changes = changesNow;
-    if (!m_sameRows) m_before.clear();
+    m_count = int(m_keys.size());
+    m_changes = error.isEmpty() ? changesNow : -1;
     endResetModel();
     if (!error.isEmpty()) {
         tell(error);
@@ -147,22 +153,15 @@ void StockGridModel::keep(int number, Page page) const
     m_pages.insert(number, std::move(page));
 }
 
-void StockGridModel::readRows(QSqlQuery &q, Page &into, bool reversed) const
+void StockGridModel::readRows(QSqlQuery &q, Page &into) const
 {
     const int n = int(m_fields.size());
-    Page got;
     while (q.next()) {
-        got.rowids.append(q.value(0).toLongLong());
+        into.rowids.append(q.value(0).toLongLong());
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) row[i] = q.value(i + 1);
-        got.rows.append(std::move(row));
+        into.rows.append(std::move(row));
     }
-    if (reversed) {
-        std::reverse(got.rowids.begin(), got.rowids.end());
-        std::reverse(got.rows.begin(), got.rows.end());
-    }
-    into.rowids += got.rowids;
-    into.rows += got.rows;
 }
 
 const StockGridModel::Page *StockGridModel::page(int number) const
@@ -171,34 +170,19 @@ const StockGridModel::Page *StockGridModel::page(int number) const
     if (it != m_pages.constEnd())
         return &*it;
     Page fetched;
-    try {
-        const qint64 first = qint64(number) * pageSize;
-        const qint64 wanted = qMin<qint64>(pageSize, qMax<qint64>(0, m_count - first));
-        auto before = m_pages.constFind(number - 1);
-        auto after = m_pages.constFind(number + 1);
-        QSqlQuery q;
-        bool reversed = false;
-        // Next to a page at hand the engine seeks by key; otherwise it counts its way in from
-        // the nearer end of the table.
-        if (before != m_pages.constEnd() && before->rowids.size() == pageSize) {
-            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid > ? ORDER BY rowid LIMIT %1").arg(wanted),
-                         {before->rowids.last()});
-        } else if (after != m_pages.constEnd() && !after->rowids.isEmpty()) {
-            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1").arg(wanted),
-                         {after->rowids.first()});
-            reversed = true;
-        } else if (first + wanted / 2 <= m_count / 2) {
-            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino ORDER BY rowid LIMIT %1 OFFSET %2").arg(wanted).arg(first));
-        } else {
-            q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino ORDER BY rowid DESC LIMIT %1 OFFSET %2")
-                             .arg(wanted).arg(qMax<qint64>(0, m_count - first - wanted)));
-            reversed = true;
+    const qint64 first = qint64(number) * pageSize;
+    if (first >= 0 && first < m_count) {
+        try {
+            // The page's rows from its first key on: one seek, wherever the page lies.
+            const qint64 wanted = qMin<qint64>(pageSize, m_count - first);
+            QSqlQuery q = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid >= ? ORDER BY rowid LIMIT %1").arg(wanted),
+                                   {m_keys[first]});
+            readRows(q, fetched);
+        } catch (const DbError &e) {
+            // The page stays empty until the next refresh.
+            fetched = Page();
+            tell(e.text());
         }
-        readRows(q, fetched, reversed);
-    } catch (const DbError &e) {
-        // The page stays empty until the next refresh.
-        fetched = Page();
-        tell(e.text());
     }
     keep(number, std::move(fetched));
     return &m_pages[number];
@@ -246,66 +230,16 @@ qint64 StockGridModel::rowidAt(int row) const
     return at < p->rowids.size() ? p->rowids[at] : -1;
 }
 
-int StockGridModel::primePage(qint64 rowid, int row) const
-{
-    // The page that holds the row, read by seeking its key both ways.
-    const int number = row / pageSize;
-    if (!m_pages.contains(number)) {
-        const int first = number * pageSize;
-        const int rowsBefore = row - first;
-        const int rowsFrom = qMin(pageSize, m_count - first) - rowsBefore;
-        Page around;
-        QSqlQuery b = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid < ? ORDER BY rowid DESC LIMIT %1")
-                                   .arg(rowsBefore), {rowid});
-        readRows(b, around, true);
-        QSqlQuery f = m_db.run(QStringLiteral("SELECT rowid, * FROM magazzino WHERE rowid >= ? ORDER BY rowid LIMIT %1")
-                                   .arg(rowsFrom), {rowid});
-        readRows(f, around, false);
-        if (around.rowids.size() == rowsBefore + rowsFrom) keep(number, std::move(around));
-    }
-    return row;
-}
-
 std::optional<int> StockGridModel::rowOf(qint64 rowid) const
 {
     try {
-        QSqlQuery there = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid = ?"), {rowid});
-        if (!there.next() || there.value(0).toLongLong() == 0) return std::nullopt;
-        // No row added or deleted since the last refresh: the row is where it was.
-        if (m_sameRows && rowChanges() == m_changes) {
-            for (auto p = m_before.constBegin(); p != m_before.constEnd(); ++p) {
-                const auto &ids = p->rowids;
-                if (ids.isEmpty() || rowid < ids.first() || rowid > ids.last()) continue;
-                const auto at = std::lower_bound(ids.begin(), ids.end(), rowid);
-                if (at != ids.end() && *at == rowid) {
-                    const int row = p.key() * pageSize + int(at - ids.begin());
-                    if (row < m_count) return primePage(rowid, row);
-                }
-            }
-        }
-        // Count from the nearer end of the table (by key, the best guess of the position).
-        // (min and max apart: each alone is one seek, together a scan)
-        QSqlQuery minq = m_db.run(QStringLiteral("SELECT min(rowid) FROM magazzino"));
-        QSqlQuery maxq = m_db.run(QStringLiteral("SELECT max(rowid) FROM magazzino"));
-        const qint64 lo = minq.next() ? minq.value(0).toLongLong() : 0;
-        const qint64 hi = maxq.next() ? maxq.value(0).toLongLong() : 0;
-        // From the end only while the grid's count is the table's (rows added since the grid
-        // was read lie beyond its end).
-        QSqlQuery total = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino"));
-        const bool current = total.next() && total.value(0).toLongLong() == m_count;
-        int row = 0;
-        if (!current || rowid - lo <= hi - rowid) {
-            QSqlQuery c = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid < ?"), {rowid});
-            if (!c.next()) return std::nullopt;
-            row = c.value(0).toInt();
-        } else {
-            QSqlQuery c = m_db.run(QStringLiteral("SELECT count(*) FROM magazzino WHERE rowid > ?"), {rowid});
-            if (!c.next()) return std::nullopt;
-            row = m_count - 1 - c.value(0).toInt();
-        }
-        if (row < 0 || row >= m_count) return std::nullopt;
-
-        return primePage(rowid, row);
+        QSqlQuery there = m_db.run(QStringLiteral("SELECT 1 FROM magazzino WHERE rowid = ?"), {rowid});
+        if (!there.next()) return std::nullopt;
+        const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), rowid);
+        if (at == m_keys.end() || *at != rowid) return std::nullopt;   // added since the refresh
+        const int row = int(at - m_keys.begin());
+        page(row / pageSize);   // read now, as the grid is about to show it
+        return row;
     } catch (const DbError &e) {
         tell(e.text());
         return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
-// The stock window's grid over the whole table magazzino, read lazily: the row count comes
-// from the engine, rows are fetched a page at a time (in the table's own order, by rowid)
-// when the view shows them, so 100,000 articles cost no more than the rows on screen.
+// The stock window's grid over the whole table magazzino, read lazily: the grid keeps only the
+// keys of the rows (in the table's own order, by rowid), and fetches the rows a page at a time,
+// seeking the page's first key, when the view shows them. A row's place is found in the keys, so
+// nothing grows with the table but the one reading of the keys, done again only when rows were
+// added or deleted since.
 #include "store/Database.h"
 
 #include <QAbstractTableModel>
@@ -39,8 +41,8 @@ public:
     QVariantHash rowValues(int row) const;
     // The row's engine key, -1 when there is none.
     qint64 rowidAt(int row) const;
-    // Where a row stands now, by its key; nullopt when it is gone. The page that holds it is
-    // read at once, by seeking the key.
+    // Where a row stands now, by its key; nullopt when it is gone or came after the last
+    // refresh. The page that holds it is read at once.
     std::optional<int> rowOf(qint64 rowid) const;
     // The first row (in the grid's order) whose codbar equals the text; nullopt when none.
     // The text is bound, never part of the statement.
@@ -57,28 +59,23 @@ private:
     };
     const Page *page(int number) const;
     void keep(int number, Page page) const;
-    // Reads the page that holds `row` (whose key is `rowid`) by seeking the key both ways. Throws DbError.
-    int primePage(qint64 rowid, int row) const;
-    void readRows(QSqlQuery &q, Page &into, bool reversed) const;
+    void readRows(QSqlQuery &q, Page &into) const;
     // One message per failure: further errors are kept quiet until a refresh succeeds.
     void tell(const QString &text) const;
 
     Database &m_db;
     int m_count = 0;
+    QVector<qint64> m_keys;               // every row's rowid, ascending, as of the last refresh
     QStringList m_fields;                 // the columns of a fetched row, after the rowid
     QVector<int> m_shown;                 // index into m_fields of each grid column
     mutable QHash<int, Page> m_pages;
     mutable bool m_errorTold = false;
 
     // Rows added or deleted since the last refresh are counted by two temporary triggers of
-    // this connection; when none were, a row keeps its place and is found there again
-    // without counting the rows before it.
+    // this connection; when none were, the keys read before still hold.
     bool watchRows();
     qint64 rowChanges() const;
-    bool m_watching = false;
     qint64 m_changes = -1;
-    bool m_sameRows = false;
-    QHash<int, Page> m_before;     // the pages read before the last refresh
 };
 
 } // namespace mercalo::stock

@@ -131,6 +131,7 @@ bool Database::reopenIfWritable()
     if (!m_readOnlyOpen) return false;
     const WriteProblem now = writeProblemOf(m_path);
     if (now != WriteProblem::None) return false;
+    m_prepared.clear();
     QSqlDatabase db = connection();
     db.close();
     configure(db, m_path, false);
@@ -334,6 +335,7 @@ void Database::create(const QString &path)
 void Database::upgradeSchema()
 {
     if (m_schemaCurrent) return;
+    m_prepared.clear();
     QSqlDatabase db = connection();
     const QString error = upgradeConnection(db);
     if (!error.isEmpty())
@@ -399,6 +401,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    m_prepared.clear();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -435,7 +438,37 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
 
 void Database::execute(const QString &statement)
 {
-    run(dialect::toSqlite(statement));
+    const QString sql = dialect::toSqlite(statement);
+    // A row insert runs on a statement prepared once for its form: preparing it compiles the
+    // table's triggers as well, which costs more than the insert itself.
+    if (const auto bound = dialect::bindInsertValues(sql)) {
+        runPrepared(bound->sql, bound->values);
+        return;
+    }
+    run(sql);
+}
+
+void Database::runPrepared(const QString &sql, const QVariantList &values)
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            throw DbError(engineText(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        it = m_prepared.insert(sql, q);
+    }
+    QSqlQuery &q = it.value();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    const bool ok = q.exec();
+    const QSqlError error = q.lastError();
+    q.finish();   // reset, so it holds no lock between two rows
+    if (!ok)
+        throw DbError(engineText(error), error.nativeErrorCode().toInt());
 }
 
 void Database::executeNative(const QString &sql, const QVariantList &values)

@@ -3,7 +3,9 @@
 #include "store/DbError.h"
 #include "store/Recordset.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -89,6 +91,10 @@ public:
 
 private:
     Database(const QString &path, const QString &connectionName);
+    // Runs a statement with bound values on a statement prepared once for its text.
+    void runPrepared(const QString &sql, const QVariantList &values);
+    static constexpr int kPreparedKept = 32;
+    QHash<QString, QSqlQuery> m_prepared;
     void buildRunningTotals(const Progress &progress);
     QString m_path;
     QString m_connectionName;

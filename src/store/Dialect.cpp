@@ -2,6 +2,8 @@
 
 #include "store/Regional.h"
 
+#include <QRegularExpression>
+
 
 namespace mercalo::dialect {
 
@@ -288,6 +290,89 @@ QString toSqlite(const QString &statement)
             last = beforeLast = Word{-1, -1, QString()};
     }
     return out;
+}
+
+} // namespace mercalo::dialect
+
+namespace mercalo::dialect {
+
+namespace {
+
+// One plain literal of a VALUES list: a quoted text, a number (signed or not) or null. The
+// value is what the engine would have read from the text.
+std::optional<QVariant> plainLiteral(QStringView item)
+{
+    item = item.trimmed();
+    if (item.isEmpty()) return std::nullopt;
+    if (item.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return QVariant();
+    if (item.front() == QLatin1Char('\'')) {
+        if (item.size() < 2 || item.back() != QLatin1Char('\'')) return std::nullopt;
+        QString text;
+        const QStringView inner = item.mid(1, item.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner[i] == QLatin1Char('\'')) {
+                if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('\'')) return std::nullopt;
+                ++i;
+            }
+            text += inner[i];
+        }
+        return QVariant(text);
+    }
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    static const QRegularExpression real(QStringLiteral("^[+-]?([0-9]+\\.[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$|^[+-]?[0-9]+[eE][+-]?[0-9]+$"));
+    const QString s = item.toString();
+    if (integer.match(s).hasMatch()) return QVariant(s.toLongLong());
+    if (real.match(s).hasMatch()) return QVariant(s.toDouble());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<BoundStatement> bindInsertValues(const QString &sql)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*INSERT\\s+INTO\\s+[^(']+\\([^()']*\\)\\s*VALUES\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch()) return std::nullopt;
+    // Split the list at the commas outside quotes and brackets; it must close the statement.
+    QList<QStringView> items;
+    qsizetype start = m.capturedEnd(), depth = 0, end = -1;
+    bool inText = false;
+    for (qsizetype i = start; i < sql.size() && end < 0; ++i) {
+        const QChar c = sql[i];
+        if (inText) {
+            if (c == QLatin1Char('\'')) inText = false;   // a doubled quote reopens at once
+        } else if (c == QLatin1Char('\'')) {
+            inText = true;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth == 0) {
+                items << QStringView(sql).mid(start, i - start);
+                end = i;
+            } else {
+                --depth;
+            }
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            items << QStringView(sql).mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (end < 0 || !QStringView(sql).mid(end + 1).trimmed().isEmpty()) return std::nullopt;
+
+    BoundStatement b;
+    b.sql = sql.left(m.capturedEnd());
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        if (k) b.sql += QLatin1Char(',');
+        if (const auto v = plainLiteral(items[k])) {
+            b.sql += QLatin1Char('?');
+            b.values << *v;
+        } else {
+            b.sql += items[k];   // an expression stays in the text
+        }
+    }
+    b.sql += QLatin1Char(')');
+    return b;
 }
 
 } // namespace mercalo::dialect

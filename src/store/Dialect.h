@@ -7,6 +7,7 @@
 // ';'. Dates become ISO text 'YYYY-MM-DD', the form the store keeps them in.
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 namespace mercalo::dialect {
@@ -24,5 +25,14 @@ QString quoted(const QString &text);
 // Translates a like pattern of the dialect (with '*', '?', '#', [lists]) to a predicate on a
 // column expression.
 QString likePredicate(const QString &column, const QString &pattern, bool negated);
+
+// An "INSERT INTO t (columns) VALUES (...)" of the engine's SQL with its plain literals (texts,
+// numbers, null) taken out as bound values, so that one prepared statement serves every row of
+// the same form. Nullopt for any other statement.
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+};
+std::optional<BoundStatement> bindInsertValues(const QString &sql);
 
 } // namespace mercalo::dialect

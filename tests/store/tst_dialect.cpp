@@ -2,6 +2,7 @@
 #include "store/Dialect.h"
 #include "support/TestShop.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace mercalo;
@@ -70,6 +71,65 @@ private slots:
         QStringList found;
         while (!rs->eof()) { found << rs->field(0).toString(); rs->moveNext(); }
         QCOMPARE(found.join(QLatin1Char(',')), expected);
+    }
+
+    // Row inserts run on prepared statements: their plain literals become bound values.
+    void bindInsertValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("bound");   // empty: left as it is
+        QTest::addColumn<int>("values");
+        QTest::newRow("literals") << "INSERT INTO t (a, b, c, d) VALUES (1, -2.5, 'D''ANGELO', null)"
+                                  << "INSERT INTO t (a, b, c, d) VALUES (?,?,?,?)" << 4;
+        QTest::newRow("comma and bracket in a text") << "insert into t (a,b) values ('x, y)', 3e2)"
+                                                     << "insert into t (a,b) values (?,?)" << 2;
+        QTest::newRow("an expression stays") << "INSERT INTO t (a, b) VALUES (abs(-2), 1)" << "INSERT INTO t (a, b) VALUES (abs(-2),?)" << 1;
+        QTest::newRow("select is not an insert") << "SELECT 1" << "" << 0;
+        QTest::newRow("insert from a select") << "INSERT INTO t (a) SELECT 1" << "" << 0;
+        QTest::newRow("several rows") << "INSERT INTO t (a) VALUES (1), (2)" << "" << 0;
+        QTest::newRow("unclosed text") << "INSERT INTO t (a) VALUES ('x)" << "" << 0;
+    }
+    void bindInsertValues()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, bound);
+        QFETCH(int, values);
+        const auto b = dialect::bindInsertValues(sql);
+        QCOMPARE(b.has_value(), !bound.isEmpty());
+        if (!b) return;
+        QCOMPARE(b->sql, bound);
+        QCOMPARE(int(b->values.size()), values);
+    }
+
+    // A row written through the prepared form holds exactly what the statement's text would have
+    // stored: values and their storage types, the triggers' work included.
+    void boundInsertStoresWhatTheTextSays()
+    {
+        test::TestShop shop;
+        const QString values = QStringLiteral(
+            "(%1, 7, 'D''ANGELO, (S.L.)', 1.50, null, datevalue('13/12/2026'), -3, 007, 1e2, 0.60, 'A', -4.5, 12, true)");
+        const QString columns = QStringLiteral(
+            "insert into scontrino (id_sco, cod_sco, descrizione, prezzo, iva, data, quanti, cod_art, sconto, prezzo_e, "
+            "flag_reg, ptot, ptot_e, flag_fat) values ");
+        shop.exec(columns + values.arg(1));
+        shop.db().run(dialect::toSqlite(columns + values.arg(2)));   // as the text says, prepared afresh
+        shop.exec(columns + values.arg(3));                          // the kept statement again
+        auto rowOf = [&](int id) {
+            QSqlQuery q = shop.db().run(QStringLiteral(
+                "SELECT cod_sco, typeof(cod_sco), descrizione, prezzo, typeof(prezzo), iva, typeof(iva), data, quanti, "
+                "typeof(quanti), cod_art, typeof(cod_art), sconto, typeof(sconto), prezzo_e, ptot, ptot_e, flag_fat, typeof(flag_fat) "
+                "FROM scontrino WHERE id_sco = ?"), {id});
+            QStringList r;
+            if (q.next())
+                for (int i = 0; i < q.record().count(); ++i) r << q.value(i).toString();
+            return r;
+        };
+        const QStringList asText = rowOf(2);
+        QVERIFY(!asText.isEmpty());
+        QCOMPARE(asText.at(2), QStringLiteral("D'ANGELO, (S.L.)"));
+        QCOMPARE(rowOf(1), asText);
+        QCOMPARE(rowOf(3), asText);
+        QCOMPARE(shop.value(QStringLiteral("select sum(quanti) from scontrino")).toDouble(), -9.0);
     }
 
     void prefixLikeUsesTheIndex()
