@@ -68,6 +68,17 @@ void BM_article_sums(benchmark::State &st)
     st.counters["queries"] = benchmark::Counter(queries, benchmark::Counter::kAvgIterations);
 }
 
+// A name no article has: the worst case, every name read.
+void BM_article_sums_no_such_name(benchmark::State &st)
+{
+    int queries = 0;
+    for (auto _ : st) {
+        const ArticleGraph g = articleGraph(*g_db, QStringLiteral("NO EXISTE"), QStringLiteral("2026"), false, &queries);
+        if (g.found) st.SkipWithError("an article has that name");
+    }
+    st.counters["queries"] = benchmark::Counter(queries, benchmark::Counter::kAvgIterations);
+}
+
 void BM_article_window_prep_grafo(benchmark::State &st)
 {
     FrGrafo3 w(g_ctx);
@@ -100,6 +111,7 @@ void BM_global_window(benchmark::State &st)
 BENCHMARK(BM_monthly_sums)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_monthly_window_prep_grafo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_article_sums)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_article_sums_no_such_name)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_article_window_prep_grafo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_global_sums)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_global_window)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,5 +1,6 @@
 #include "stock/PriceList.h"
 
+#include "store/BulkInsert.h"
 #include "store/DbError.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QVector>
+
+#include <charconv>
 
 namespace mercalo::stock {
 
@@ -116,9 +119,20 @@ std::optional<double> priceListNumber(const QString &field)
         else return std::nullopt;
     }
     if (digits == 0) return std::nullopt;
-    bool ok = false;
-    const double v = QStringView(start, end).toDouble(&ok);
-    if (!ok) return std::nullopt;
+    // Checked above to be plain ASCII: read without the locale machinery (correctly rounded).
+    char buffer[64];
+    const qsizetype n = end - start;
+    if (n >= qsizetype(sizeof buffer)) {
+        bool ok = false;
+        const double v = QStringView(start, end).toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    qsizetype k = 0;
+    for (const QChar *c = start; c < end; ++c)
+        if (*c != QLatin1Char('+')) buffer[k++] = char(c->unicode());   // from_chars takes no '+'
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(buffer, buffer + k, v);
+    if (ec != std::errc() || ptr != buffer + k) return std::nullopt;
     return v;
 }
 
@@ -171,13 +185,17 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         return true;
     };
 
-    QSqlQuery insert(db.connection());
-    const bool prepared = insert.prepare(QStringLiteral(
-        "INSERT INTO magazzino (cod_art, codbar, un_misura, nome, descrizione, taglia, colore, prezzo_vendita_e, "
-        "prezzo_acquisto_e, prezzo_vendita_iva_e, prezzo_vendita, prezzo_acquisto, prezzo_vendita_iva, aliquota) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!prepared) {
-        out.reason = insert.lastError().text();
+    std::unique_ptr<BulkInsert> insert;
+    try {
+        insert = std::make_unique<BulkInsert>(
+            db, QStringLiteral("magazzino"),
+            QStringList{QStringLiteral("cod_art"), QStringLiteral("codbar"), QStringLiteral("un_misura"), QStringLiteral("nome"),
+                        QStringLiteral("descrizione"), QStringLiteral("taglia"), QStringLiteral("colore"),
+                        QStringLiteral("prezzo_vendita_e"), QStringLiteral("prezzo_acquisto_e"), QStringLiteral("prezzo_vendita_iva_e"),
+                        QStringLiteral("prezzo_vendita"), QStringLiteral("prezzo_acquisto"), QStringLiteral("prezzo_vendita_iva"),
+                        QStringLiteral("aliquota")});
+    } catch (const DbError &e) {
+        out.reason = e.text();
         if (ownTransaction) commitPending();
         return out;
     }
@@ -220,9 +238,10 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         }
         values << match->code;
 
-        for (int i = 0; i < values.size(); ++i) insert.bindValue(i, values[i]);
-        if (!insert.exec()) {
-            out.reason = insert.lastError().text();
+        try {
+            insert->insert(values);
+        } catch (const DbError &e) {
+            out.reason = e.text();
             failed = true; out.failedLine = lineNumber; break;
         }
         ++code;
@@ -232,7 +251,7 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
             try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
         }
     }
-    insert.finish();
+    insert.reset();
     // What came before the end, or before the refused line, stays.
     if (!commitPending() && !failed) {
         failed = true;

@@ -39,6 +39,7 @@ void applyPragmas(QSqlDatabase &db)
     // Every committed sale line is on disk before the register gets its answer.
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
+    q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
 
 // A file of an older version of the program gets what this version adds, all in one

@@ -126,17 +126,13 @@ ArticleGraph articleGraph(Database &db, const QString &name, const QString &year
 
     // The name goes in as a quoted pattern: typed wildcards stay wildcards, an apostrophe is a letter.
     if (queries) ++*queries;
+    // Only the first article found counts: the reading stops there, however many names match.
     try {
-        auto rs = db.openRecordset(QStringLiteral("select cod_art from magazzino where nome like ")
-                                       + dialect::quoted(QLatin1Char('*') + name + QLatin1Char('*')),
-                                   dbOpenSnapshot);
-        if (!rs->eof()) {
-            rs->moveFirst();
-            const QVariant code = rs->field(0);
-            if (!code.isNull()) {
-                r.code = Regional::toNumber(code);
-                r.found = true;
-            }
+        const QVariant code = db.firstField(QStringLiteral("select cod_art from magazzino where nome like ")
+                                            + dialect::quoted(QLatin1Char('*') + name + QLatin1Char('*')));
+        if (!code.isNull()) {
+            r.code = Regional::toNumber(code);
+            r.found = true;
         }
     } catch (const DbError &) {
     }
