@@ -307,7 +307,7 @@ std::optional<QVariant> plainLiteral(QStringView item)
     if (item.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return QVariant();
     if (item.front() == QLatin1Char('\'')) {
         if (item.size() < 2 || item.back() != QLatin1Char('\'')) return std::nullopt;
-        QString text;
+        QString text(QLatin1String(""));   // an empty text stays a text, never a Null
         const QStringView inner = item.mid(1, item.size() - 2);
         for (qsizetype i = 0; i < inner.size(); ++i) {
             if (inner[i] == QLatin1Char('\'')) {
