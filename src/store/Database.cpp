@@ -346,6 +346,52 @@ void Database::upgradeSchema()
     m_schemaCurrent = true;
 }
 
+std::unique_ptr<Database> Database::openReadView() const
+{
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Read-only but not immutable: the view takes its read lock like any reader, so the
+        // pages it reads are never changed under it by a checkpoint.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(m_path);
+        bool open = db.open();
+        if (!open && m_readOnlyOpen) {
+            // A file opened unchanging (read-only folder, full disk): read it the same way.
+            configure(db, m_path, true);
+            open = db.open();
+        }
+        if (open) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+            q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
+            // The moment is fixed by the first read inside the transaction.
+            if (!db.transaction())
+                error = engineText(db.lastError());
+            else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+                error = engineText(q.lastError());
+        } else {
+            error = engineText(db.lastError());
+        }
+        if (!error.isEmpty() || !open) {
+            if (error.isEmpty()) error = QStringLiteral("No se puede abrir %1").arg(m_path);
+            db.close();
+        }
+    }
+    if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(error);
+    }
+    std::unique_ptr<Database> view(new Database(m_path, name));
+    view->m_readOnlyOpen = true;
+    view->m_inTransaction = true;   // closing ends the read
+    view->m_writeProblem = m_writeProblem;
+    view->m_schemaCurrent = m_schemaCurrent;
+    view->m_runningTotals = m_runningTotals;
+    return view;
+}
+
 Database::~Database()
 {
     close();

@@ -53,6 +53,13 @@ public:
     // benchmarks' native twins). Throws DbError.
     void executeNative(const QString &sql, const QVariantList &values = {});
 
+    // A second, read-only connection to the same file that sees it as it stands now, for as
+    // long as it lives, whatever is written meanwhile (a read transaction held open): result
+    // sets opened on it read that moment's rows by the indexes, without copying a table.
+    // While it lives the write-ahead log cannot start over, so it is for a window's lifetime,
+    // not for the program's. Throws DbError.
+    std::unique_ptr<Database> openReadView() const;
+
     // Opens a result set on a statement in the dialect or on a table name.
     std::unique_ptr<Recordset> openRecordset(const QString &source, RecordsetType type = dbOpenDynaset);
     // The first field of the first row of a statement (an aggregate), Null when no row.
