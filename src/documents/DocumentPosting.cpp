@@ -56,7 +56,7 @@ QString partyValues(const auto &shop, const auto &customer)
 
 } // namespace
 
-DocumentPosting::DocumentPosting(Context &ctx, Recordset &articles) : m_ctx(ctx), m_articles(articles) {}
+DocumentPosting::DocumentPosting(Context &ctx, ArticleSnapshot &articles) : m_ctx(ctx), m_articles(articles) {}
 
 PostingResult DocumentPosting::post(DocumentForm &form)
 {
@@ -134,10 +134,10 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
         const auto quantity = lineQuantity(entered.text);
         if (!quantity)
             return refuse(QStringLiteral("introducir numeros"), FormField::None);
-        m_articles.findFirst(QStringLiteral("cod_art=") + num(entered.articleCode));
-        if (m_articles.noMatch())
+        const Article *article = m_articles.byCode(entered.articleCode);
+        if (!article)
             return refuse(QStringLiteral("Articulo no existiente"), FormField::None);
-        auto art = [&](const char *c) { return m_articles.field(QString::fromLatin1(c)); };
+        auto art = [&](const char *c) { return article->field(QString::fromLatin1(c)); };
 
         PreparedLine line;
         line.codArt = Regional::toNumber(art("cod_art"));

@@ -6,6 +6,7 @@
 // invoiced mark) commit together or not at all. No message box or other event loop runs while
 // the transaction is open: the register link's timer ticks write sale lines on the same
 // connection and must never be rolled back with a refused document.
+#include "documents/ArticleSnapshot.h"
 #include "store/Context.h"
 
 #include <QStringList>
@@ -54,7 +55,7 @@ struct PostingResult {
 class DocumentPosting {
 public:
     // `articles` is the entry window's snapshot of magazzino: the lines' articles are read from it.
-    DocumentPosting(Context &ctx, Recordset &articles);
+    DocumentPosting(Context &ctx, ArticleSnapshot &articles);
 
     // Posts the form, or refuses it with one message and writes nothing. The form's customer
     // code takes a customer handed over by the customer window; a delivery note not by carrier
@@ -95,7 +96,7 @@ private:
     PostingResult done();
 
     Context &m_ctx;
-    Recordset &m_articles;
+    ArticleSnapshot &m_articles;
     int m_lineGroup = 0;
 };
 

@@ -114,10 +114,7 @@ bool StockGridModel::refresh()
             sameRows = m_keys.isEmpty() ? key.isNull() : (!key.isNull() && key.toLongLong() == m_keys.last());
         }
         if (!sameRows) {
-            QVector<qint64> keys;
-            QSqlQuery q = m_db.run(QStringLiteral("SELECT rowid FROM magazzino ORDER BY rowid"));
-            while (q.next()) keys.append(q.value(0).toLongLong());
-            m_keys = std::move(keys);
+            m_keys = m_db.readKeys(QStringLiteral("SELECT rowid FROM magazzino ORDER BY rowid"));
         }
     } catch (const DbError &e) {
         error = e.text();

@@ -11,11 +11,13 @@
 #include <QUrlQuery>
 
 #include <unistd.h>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <sqlite3.h>
 
 namespace mercalo {
 
@@ -501,6 +503,52 @@ void Database::upgradeSchema()
     m_schemaCurrent = true;
 }
 
+std::unique_ptr<Database> Database::openReadView() const
+{
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Read-only but not immutable: the view takes its read lock like any reader, so the
+        // pages it reads are never changed under it by a checkpoint.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(m_path);
+        bool open = db.open();
+        if (!open && m_readOnlyOpen) {
+            // A file opened unchanging (read-only folder, full disk): read it the same way.
+            configure(db, m_path, true);
+            open = db.open();
+        }
+        if (open) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+            q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
+            // The moment is fixed by the first read inside the transaction.
+            if (!db.transaction())
+                error = engineText(db.lastError());
+            else if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+                error = engineText(q.lastError());
+        } else {
+            error = engineText(db.lastError());
+        }
+        if (!error.isEmpty() || !open) {
+            if (error.isEmpty()) error = QStringLiteral("No se puede abrir %1").arg(m_path);
+            db.close();
+        }
+    }
+    if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(error);
+    }
+    std::unique_ptr<Database> view(new Database(m_path, name));
+    view->m_readOnlyOpen = true;
+    view->m_inTransaction = true;   // closing ends the read
+    view->m_writeProblem = m_writeProblem;
+    view->m_schemaCurrent = m_schemaCurrent;
+    view->m_runningTotals = m_runningTotals;
+    return view;
+}
+
 Database::~Database()
 {
     close();
@@ -555,6 +603,33 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     if (!q.exec())
         throw engineError(q.lastError(), isPostgres());
     return q;
+}
+
+QVector<qint64> Database::readKeys(const QString &sql, const QVariantList &values)
+{
+    QVector<qint64> keys;
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    const QVariant handle = db.driver()->handle();
+    if (values.isEmpty() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_stmt *s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                keys.append(sqlite3_column_int64(s, 0));
+        const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+        const int code = sqlite3_extended_errcode(h);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            throw DbError(error, code);
+        return keys;
+    }
+    QSqlQuery q = run(sql, values);
+    while (q.next()) keys.append(q.value(0).toLongLong());
+    return keys;
 }
 
 void Database::execute(const QString &statement)

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,13 @@ public:
     // benchmarks' native twins). Throws DbError.
     void executeNative(const QString &sql, const QVariantList &values = {});
 
+    // A second, read-only connection to the same file that sees it as it stands now, for as
+    // long as it lives, whatever is written meanwhile (a read transaction held open): result
+    // sets opened on it read that moment's rows by the indexes, without copying a table.
+    // While it lives the write-ahead log cannot start over, so it is for a window's lifetime,
+    // not for the program's. Throws DbError.
+    std::unique_ptr<Database> openReadView() const;
+
     // Opens a result set on a statement in the dialect or on a table name.
     std::unique_ptr<Recordset> openRecordset(const QString &source, RecordsetType type = dbOpenDynaset);
     // The first field of the first row of a statement (an aggregate), Null when no row.
@@ -95,6 +103,11 @@ public:
     QString translate(const QString &statement) const { return dialect::translate(statement, m_target); }
     bool isOpen() const;
     void close();
+
+    // The first column of every row of a query, as whole numbers: the keys of a table's rows.
+    // A million keys come in tens of milliseconds (straight from the engine on SQLite, without
+    // Qt's per-row conversions). Throws DbError.
+    QVector<qint64> readKeys(const QString &sql, const QVariantList &values = {});
 
     // Prepares and runs a query on this connection; throws DbError on failure.
     QSqlQuery run(const QString &sqliteSql, const QVariantList &values = {}, bool forwardOnly = true);

@@ -148,8 +148,7 @@ void Recordset::load()
         // would otherwise walk whichever index covers it (the names', say).
         static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
         const QString order = m_rest.contains(ordered) ? QString() : QStringLiteral(" ORDER BY %1.rowid").arg(m_table);
-        QSqlQuery ids = m_db.run(QStringLiteral("SELECT %1.rowid FROM %1%2%3").arg(m_table, m_rest, order));
-        while (ids.next()) m_rowids.append(ids.value(0).toLongLong());
+        m_rowids = m_db.readKeys(QStringLiteral("SELECT %1.rowid FROM %1%2%3").arg(m_table, m_rest, order));
     } else {
         QSqlQuery q = m_db.run(m_sql);
         m_fields.clear();

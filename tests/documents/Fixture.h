@@ -28,7 +28,7 @@ public:
     }
 
     TestShop shop;
-    std::unique_ptr<Recordset> articles;
+    std::unique_ptr<documents::ArticleSnapshot> articles;
 
     Context &ctx() { return shop.ctx; }
     QVariant value(const QString &statement) { return shop.value(statement); }
@@ -90,7 +90,7 @@ public:
 
     documents::PostingResult post(documents::DocumentForm &f)
     {
-        articles = shop.db().openRecordset(QStringLiteral("select * from magazzino"), dbOpenSnapshot);
+        articles = std::make_unique<documents::ArticleSnapshot>(shop.db());
         documents::DocumentPosting posting(shop.ctx, *articles);
         return posting.post(f);
     }

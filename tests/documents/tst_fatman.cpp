@@ -84,6 +84,7 @@ private slots:
     void closingWithoutPostingForgetsTheHandOver();
     void comingBackResetsTheRegister();
     void enterOrderOfTransportFields();
+    void articlesAsTheyWereWhenTheWindowOpened();
 };
 
 void TstFatMan::loadsAsTicketInvoice()
@@ -668,6 +669,70 @@ void TstFatMan::enterOrderOfTransportFields()
                                    QStringLiteral("Text8(3)"), QStringLiteral("Combo1"), QStringLiteral("Text8(5)"),
                                    QStringLiteral("Text8(6)"), QStringLiteral("Text2")}));
     QVERIFY(x.messages().isEmpty());
+}
+
+void TstFatMan::articlesAsTheyWereWhenTheWindowOpened()
+{
+    DocumentShop s;
+    const int camisa = s.article(QStringLiteral("8001"), QStringLiteral("CAMISA"), 100, 0.6);
+    const int pantalon = s.article(QStringLiteral("8002"), QStringLiteral("PANTALON"), 200, 1.2);
+    QPointer<FatMan> w = new FatMan(s.ctx());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // The article window changes, deletes and adds articles while the document is prepared.
+    s.shop.exec(QStringLiteral("update magazzino set nome='CAMISETA', prezzo_vendita=300, prezzo_vendita_e=1.8, "
+                               "prezzo_vendita_iva=348, prezzo_vendita_iva_e=2.09, aliquota=2, offerta=true, sconto=50 "
+                               "where cod_art=%1").arg(camisa));
+    s.shop.exec(QStringLiteral("delete from magazzino where cod_art=%1").arg(pantalon));
+    s.article(QStringLiteral("8003"), QStringLiteral("FALDA"), 50, 0.3);
+
+    QTest::mouseClick(w->findChild<QRadioButton *>(QStringLiteral("Option1")), Qt::LeftButton);
+    auto *name = w->findChild<QLineEdit *>(QStringLiteral("Text6"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("ros"));
+    QTest::keyClick(name, Qt::Key_Return);
+    auto *qty = w->findChild<QLineEdit *>(QStringLiteral("Text2"));
+    auto *t1 = w->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *t3 = w->findChild<QLineEdit *>(QStringLiteral("Text3"));
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("List1"));
+    qty->setFocus();
+    qty->selectAll();
+    QTest::keyClicks(qty, QStringLiteral("3"));
+    QTest::keyClick(qty, Qt::Key_Return);
+    QTest::keyClicks(t1, QStringLiteral("8001"));
+    QTest::keyClick(t1, Qt::Key_Return);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), documentLineText(QStringLiteral("3"), QStringLiteral("CAMISA"), 100 * 1.16, 0.6 * 1.16));
+    // The article added since is not there yet; the deleted one still is, by its old name.
+    t1->setFocus();
+    QTest::keyClicks(t1, QStringLiteral("8003"));
+    QTest::keyClick(t1, Qt::Key_Return);
+    t1->clear();
+    t3->setFocus();
+    QTest::keyClicks(t3, QStringLiteral("CAMISETA"));
+    QTest::keyClick(t3, Qt::Key_Return);
+    t3->clear();
+    QTest::keyClicks(t3, QStringLiteral("PANTALON"));
+    QTest::keyClick(t3, Qt::Key_Return);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->data(Qt::UserRole).toInt(), pantalon);
+
+    // The posting prices the lines as the window showed them.
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(s.shop.messages.texts(), (QStringList{QStringLiteral("codigo de barra non valido"), QStringLiteral("Articulo no existiente"),
+                                                   QStringLiteral(" Introducion Factura terminada")}));
+    const QString line = QStringLiteral("select %1 from scontrino where flag_reg='F' and cod_art=") + QString::number(camisa);
+    QCOMPARE(s.value(line.arg(QStringLiteral("descrizione"))).toString(), QStringLiteral("CAMISA MAKER"));
+    QCOMPARE(s.number(line.arg(QStringLiteral("prezzo"))), 100.0);
+    QCOMPARE(s.number(line.arg(QStringLiteral("prezzo_e"))), 0.6);
+    QCOMPARE(s.number(line.arg(QStringLiteral("iva"))), 16.0);
+    QCOMPARE(s.number(line.arg(QStringLiteral("sconto"))), 5.0);
+    QCOMPARE(s.number(line.arg(QStringLiteral("ptot"))), 300.0);
+    QCOMPARE(s.value(QStringLiteral("select descrizione from scontrino where flag_reg='F' and cod_art=") + QString::number(pantalon)).toString(),
+             QStringLiteral("PANTALON MAKER"));
+    // Stock is taken off the article as it is now.
+    QCOMPARE(s.number(QStringLiteral("select giacenza from magazzino where cod_art=") + QString::number(camisa)), 7.0);
 }
 
 QTEST_MAIN(TstFatMan)

@@ -17,6 +17,22 @@ using namespace mercalo;
 class TstDatabase : public QObject {
     Q_OBJECT
 private slots:
+    // The keys of a table's rows, read straight from the engine: every row, in the order asked.
+    void readKeysReadsEveryRow()
+    {
+        test::TestShop shop;
+        shop.db().beginTransaction();
+        QVector<qint64> expected;
+        for (int i = 1; i <= 300; ++i) {
+            shop.db().executeNative(QStringLiteral("INSERT INTO magazzino (cod_art) VALUES (?)"), {i});
+            if (i % 3 == 0) expected.prepend(i);
+        }
+        shop.db().commit();
+        QCOMPARE(shop.db().readKeys(QStringLiteral("SELECT rowid FROM magazzino WHERE cod_art % 3 = 0 ORDER BY rowid DESC")), expected);
+        QVERIFY(shop.db().readKeys(QStringLiteral("SELECT rowid FROM magazzino WHERE 0")).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(DbError, shop.db().readKeys(QStringLiteral("SELECT rowid FROM no_such_table")));
+    }
+
     void createdDatabaseReadsBackInSqlite3()
     {
         const QString bin = qEnvironmentVariable("MERCALO_BIN");

@@ -177,7 +177,7 @@ FatMan::FatMan(Context &ctx, QWidget *parent)
 
     // Load: the article snapshot, then the state of the ticket invoice.
     try {
-        m_articles = m_ctx.db().openRecordset(QStringLiteral("select * from magazzino"), dbOpenSnapshot);
+        m_articles = std::make_unique<ArticleSnapshot>(m_ctx.db());
     } catch (const DbError &) {
         m_articles.reset();
     }
@@ -544,11 +544,11 @@ void FatMan::gotFocus(QLineEdit *box)
         m_text10->selectAll();
     } else if (box == m_text3 && !m_text1->text().isEmpty() && m_articles) {
         try {
-            m_articles->findFirst(QStringLiteral("codbar=") + dialect::quoted(m_text1->text().trimmed()));
-            if (m_articles->noMatch())
+            const Article *article = m_articles->byBarcode(m_text1->text().trimmed());
+            if (!article)
                 showMessage(QStringLiteral("Codigo no valido"));
             else
-                m_text3->setText(Null_a_default(m_articles->field(QStringLiteral("nome")), 0).toString().trimmed());
+                m_text3->setText(Null_a_default(article->field(QStringLiteral("nome")), 0).toString().trimmed());
         } catch (const DbError &) {
             showMessage(QStringLiteral("Codigo no valido"));
         }
@@ -610,22 +610,21 @@ void FatMan::articleByName()
         showMessage(QStringLiteral("introducir nombre Articulo"));
         return;
     }
-    bool found = false;
+    const Article *article = nullptr;
     if (m_articles) {
         try {
             // No wildcard is added: the user may type "*".
-            m_articles->findFirst(QStringLiteral("nome like ") + dialect::quoted(name));
-            found = !m_articles->noMatch();
+            article = m_articles->byName(name);
         } catch (const DbError &) {
-            found = false;
+            article = nullptr;
         }
     }
-    if (!found) {
+    if (!article) {
         showMessage(QStringLiteral("Articulo no existiente"));
         selectAll(m_text3);
         return;
     }
-    m_text1->setText(Null_a_default(m_articles->field(QStringLiteral("codbar")), 0).toString().trimmed());
+    m_text1->setText(Null_a_default(article->field(QStringLiteral("codbar")), 0).toString().trimmed());
     addLine();
 }
 
@@ -636,16 +635,15 @@ void FatMan::addLine()
         focusTo(m_text1);
         return;
     }
-    bool found = false;
+    const Article *article = nullptr;
     if (m_articles) {
         try {
-            m_articles->findFirst(QStringLiteral("codbar=") + dialect::quoted(m_text1->text().trimmed()));
-            found = !m_articles->noMatch();
+            article = m_articles->byBarcode(m_text1->text().trimmed());
         } catch (const DbError &) {
-            found = false;
+            article = nullptr;
         }
     }
-    if (!found) {
+    if (!article) {
         showMessage(QStringLiteral("codigo de barra non valido"));
         m_text3->clear();
         focusTo(m_text1);
@@ -659,7 +657,7 @@ void FatMan::addLine()
         selectAll(m_text2);
         return;
     }
-    auto field = [this](const char *c) { return m_articles->field(QString::fromLatin1(c)); };
+    auto field = [article](const char *c) { return article->field(QString::fromLatin1(c)); };
     const QString text = documentLineText(m_text2->text(), Null_a_default(field("nome"), 0).toString(),
                                           Regional::toNumber(field("prezzo_vendita_iva")),
                                           Regional::toNumber(field("prezzo_vendita_iva_e")));
@@ -704,7 +702,7 @@ void FatMan::post()
 {
     if (!m_articles) {
         try {
-            m_articles = m_ctx.db().openRecordset(QStringLiteral("select * from magazzino"), dbOpenSnapshot);
+            m_articles = std::make_unique<ArticleSnapshot>(m_ctx.db());
         } catch (const DbError &e) {
             showMessage(QStringLiteral("Documento no registrado: ") + e.text());
             return;

@@ -35,7 +35,7 @@ public:
     void transportChosen();               // the user picks an entry of Combo1
 
     // The window's snapshot of magazzino, opened at load.
-    Recordset *articles() const { return m_articles.get(); }
+    ArticleSnapshot *articles() const { return m_articles.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,7 +63,7 @@ private:
     void selectAll(QLineEdit *box);
     void focusTo(QWidget *field);
 
-    std::unique_ptr<Recordset> m_articles;
+    std::unique_ptr<ArticleSnapshot> m_articles;
     std::array<QRadioButton *, 5> m_option{};   // 1..4
     QLabel *m_label4 = nullptr;
     QLabel *m_label6 = nullptr;
