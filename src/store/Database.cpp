@@ -507,6 +507,29 @@ std::unique_ptr<Database> Database::openReadView() const
 {
     const QString name = newConnectionName();
     QString error;
+    if (isPostgres()) {
+        // A second connection to the same server (the same address, kept by the driver) in one
+        // transaction that only reads, all of it at one moment.
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(connection(), name);
+            if (!db.open()) {
+                error = engineText(db.lastError());
+            } else {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) || !q.exec(QStringLiteral("SELECT 1")))
+                    error = engineText(q.lastError());
+            }
+            if (!error.isEmpty()) db.close();
+        }
+        if (!error.isEmpty()) {
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("No se puede leer %1: %2").arg(m_path, error));
+        }
+        std::unique_ptr<Database> view(new Database(m_path, name, m_target));
+        view->m_inTransaction = true;   // closing ends the read
+        view->m_runningTotals = m_runningTotals;
+        return view;
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         // Read-only but not immutable: the view takes its read lock like any reader, so the

@@ -235,6 +235,24 @@ private slots:
         QVERIFY(!lost->text().contains(server().password()));
     }
 
+    // A read view sees the shop as it was when it opened, whatever is written meanwhile.
+    void aReadViewHoldsItsMoment()
+    {
+        const QString address = server().createDatabase();
+        Database::create(address);
+        auto db = Database::open(address);
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        auto view = db->openReadView();
+        db->execute(QStringLiteral("update aliquote set iva=10 where cod_aliquota=1"));
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (2, 4)"));
+        auto rs = view->openRecordset(QStringLiteral("select * from aliquote"), dbOpenSnapshot);
+        QCOMPARE(rs->recordCount(), 1);
+        QCOMPARE(rs->field("iva").toDouble(), 21.0);
+        QVERIFY(!view->path().contains(server().password()));
+        view.reset();
+        QCOMPARE(db->firstField(QStringLiteral("select count(*) from aliquote")).toInt(), 2);
+    }
+
     // The command line: --create-database with an address, and a start on a wrong password.
     void commandLine()
     {
