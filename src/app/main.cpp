@@ -33,7 +33,7 @@ static int createDatabase(const QString &dir)
         return 0;
     }
     if (!QDir().mkpath(dir)) {
-        err << "mercalo: cannot create the folder " << dir << "\n";
+        err << "mercalo: no se puede crear la carpeta " << dir << "\n";
         return 2;
     }
     const QString path = QDir(dir).filePath(QStringLiteral("solvara.mdb"));
@@ -43,7 +43,7 @@ static int createDatabase(const QString &dir)
         err << "mercalo: " << e.text() << "\n";
         return 1;
     }
-    out << "Created " << path << "\n";
+    out << "Base de datos creada en " << path << "\n";
     return 0;
 }
 
@@ -124,11 +124,11 @@ int main(int argc, char *argv[])
             QTextStream(stderr) << "mercalo: " << e.text() << "\n";
             return 1;
         }
-        out << "Shop folder " << folder << " holds its database " << path << ".\n";
+        out << "La carpeta de la tienda " << folder << " tiene su base de datos " << path << ".\n";
         return 0;
     }
     const int rc = createDatabase(folder);
     if (rc == 0)
-        out << "The windows are not built yet: the shop folder and its database are ready.\n";
+        out << "Las ventanas no estan incluidas en esta version: la carpeta de la tienda y su base de datos estan listas.\n";
     return rc;
 }
