@@ -56,7 +56,7 @@ struct PriceListOutcome {
 };
 
 // Lines inserted between two commits.
-constexpr int priceListBatch = 10000;
+constexpr int priceListBatch = 50000;
 
 // The menu's import: the diskette message, the file chooser, the import, the closing message.
 PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser);
