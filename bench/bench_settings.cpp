@@ -67,7 +67,7 @@ void BM_euro_recompute(benchmark::State &st)
 } // namespace
 
 // Arguments: rows and milliseconds between two pauses; the first pair is the window's own.
-BENCHMARK(BM_euro_recompute)->Args({20000, 40})->Args({5000, 50})->Args({10000000, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_euro_recompute)->Args({YieldPolicy{}.rows, YieldPolicy{}.ms})->Args({5000, 50})->Args({10000000, 100000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

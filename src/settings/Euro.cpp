@@ -1,5 +1,6 @@
 #include "settings/Euro.h"
 
+#include "store/BackgroundCheckpoints.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
@@ -123,7 +124,8 @@ void beginEuroPass(Database &db, const QString &rateStatement, double oldRate, d
         if (!rateStatement.isEmpty()) db.execute(rateStatement);
         if (oldRate > 0 && newRate > 0)
             db.run(QStringLiteral("INSERT INTO ricalcolo_euro (id, cambio_vecchio, cambio_nuovo, fatto_fino_a, ultimo) "
-                                  "SELECT 1, ?, ?, coalesce(min(rowid), 1) - 1, coalesce(max(rowid), 0) FROM magazzino"),
+                                  "SELECT 1, ?, ?, coalesce((SELECT min(rowid) FROM magazzino), 1) - 1, "
+                                  "coalesce((SELECT max(rowid) FROM magazzino), 0)"),
                    {oldRate, newRate});
         db.commit();
     } catch (const DbError &) {
@@ -155,6 +157,8 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
     if (!pass) return 0;
 
     const double factor = pass->oldRate / pass->newRate;
+    // The log is copied into the file beside the pass, not inside whichever batch fills it.
+    BackgroundCheckpoints checkpoints(db);
     int rows = qBound(1, std::min(policy.rows, 1000), policy.rows);   // grows to what fits in `ms`
     int doneHere = 0, refusals = 0;
     QElapsedTimer batchClock;
@@ -162,6 +166,10 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
         batchClock.start();
         bool finished = false;
         try {
+            // A batch's commit does not wait for the disk: a power cut can take the last batches
+            // back, with the place the pass had reached, and the pass goes on from there. What
+            // the registers write in the pause is synced as always, and syncs the batches with it.
+            Database::UnsyncedCommits unsynced(db);
             db.beginTransaction();
             try {
                 // The batch: the next `rows` articles by row id, up to the pass's last one.
@@ -200,7 +208,7 @@ int finishEuroPass(Database &db, const std::function<void(int)> &started, const 
         // The next batch sized on this one's pace, to end within the policy's time.
         const qint64 ms = std::max<qint64>(1, batchClock.elapsed());
         // It grows at most twofold: one quick batch (pages in cache) must not make the next
-        // one, which may carry a checkpoint of the log, too long for the events.
+        // one too long for the events.
         if (refusals == 0)
             rows = int(qBound<qint64>(1, std::min<qint64>(qint64(rows) * 2, qint64(rows) * policy.ms / ms), qint64(policy.rows)));
         if (pause) pause(int(done));

@@ -32,7 +32,7 @@ QString euroUpdateStatement(const QString &dateText, double rate, EuroSwitches s
 // sized to last about `ms` milliseconds. Each batch is committed, together with how far the
 // pass has come, before the events run, so no transaction is ever open while they do.
 struct YieldPolicy {
-    int rows = 20000;
+    int rows = 5000;
     int ms = 40;
 };
 

@@ -53,13 +53,15 @@ DbError engineError(const QSqlError &e, bool postgres)
 
 QString newConnectionName() { return QStringLiteral("mercalo_%1").arg(connectionCounter.fetchAndAddRelaxed(1)); }
 
+constexpr const char *kSyncedCommits = "FULL";
+
 void applyPragmas(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
     q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     // Every committed sale line is on disk before the register gets its answer.
-    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    q.exec(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(kSyncedCommits)));
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
     q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
@@ -734,6 +736,23 @@ void Database::rollback()
     m_inTransaction = false;
     if (!db.rollback())
         throw DbError(engineText(db.lastError()));
+}
+
+Database::UnsyncedCommits::UnsyncedCommits(Database &db)
+    : m_db(db)
+{
+    if (m_db.isPostgres()) m_db.executeNative(QStringLiteral("SET synchronous_commit TO off"));
+    else m_db.executeNative(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
+Database::UnsyncedCommits::~UnsyncedCommits()
+{
+    try {
+        if (m_db.isPostgres()) m_db.executeNative(QStringLiteral("SET synchronous_commit TO on"));
+        else m_db.executeNative(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(kSyncedCommits)));
+    } catch (const DbError &) {
+        // A connection that refuses even this is gone: the next one opens with synced commits.
+    }
 }
 
 } // namespace mercalo

@@ -112,6 +112,21 @@ public:
     // Prepares and runs a query on this connection; throws DbError on failure.
     QSqlQuery run(const QString &sqliteSql, const QVariantList &values = {}, bool forwardOnly = true);
 
+    // While it lives, commits on this connection do not wait for the disk: a power cut can take
+    // the last of them back (whole, never half), and the next synced commit syncs them too.
+    // Only for a run of writes that goes on from where it stood after a stop (the euro pass);
+    // every other commit, a register's sale line first, is synced before it returns.
+    class UnsyncedCommits {
+    public:
+        explicit UnsyncedCommits(Database &db);   // throws DbError
+        ~UnsyncedCommits();
+        UnsyncedCommits(const UnsyncedCommits &) = delete;
+        UnsyncedCommits &operator=(const UnsyncedCommits &) = delete;
+
+    private:
+        Database &m_db;
+    };
+
 private:
     Database(const QString &path, const QString &connectionName, dialect::Target target = dialect::Target::Sqlite);
     static std::unique_ptr<Database> openServer(const QString &address);

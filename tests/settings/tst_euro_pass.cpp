@@ -147,15 +147,21 @@ private slots:
     {
         addArticles(2000, 9);
         Database &db = shop->db();
-        int pauses = 0, inTransaction = 0;
+        int pauses = 0, inTransaction = 0, unsynced = 0;
         YieldPolicy p;
         p.rows = 250;
+        // What the registers write in a pause must reach the disk before they are answered.
+        const QString syncLevel = db.isPostgres() ? QStringLiteral("SHOW synchronous_commit") : QStringLiteral("PRAGMA synchronous");
+        const QString synced = db.isPostgres() ? QStringLiteral("on") : QStringLiteral("2");
         Ricalcola_euro(db, 166.39, 166.0, {}, [&](int) {
             ++pauses;
             if (db.inTransaction()) ++inTransaction;
+            QSqlQuery q = db.run(syncLevel);
+            if (!q.next() || q.value(0).toString() != synced) ++unsynced;
         }, p);
         QVERIFY(pauses >= 8);
         QCOMPARE(inTransaction, 0);
+        QCOMPARE(unsynced, 0);
     }
 };
 

@@ -1,4 +1,5 @@
 // Creating, opening and refusing database files; errors; outside text in statements.
+#include "store/BackgroundCheckpoints.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Schema.h"
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +33,48 @@ private slots:
         QCOMPARE(shop.db().readKeys(QStringLiteral("SELECT rowid FROM magazzino WHERE cod_art % 3 = 0 ORDER BY rowid DESC")), expected);
         QVERIFY(shop.db().readKeys(QStringLiteral("SELECT rowid FROM magazzino WHERE 0")).isEmpty());
         QVERIFY_THROWS_EXCEPTION(DbError, shop.db().readKeys(QStringLiteral("SELECT rowid FROM no_such_table")));
+    }
+
+    // A long run of writes with the log copied into the file by a thread of its own: every row
+    // is there afterwards, the copies ran meanwhile, and once the run is over the connection
+    // keeps its log short by itself again.
+    void logCopiedBesideALongRunOfWrites()
+    {
+        test::TestShop shop;
+        Database &db = shop.db();
+        const QString text(1000, QLatin1Char('x'));   // four rows to a page
+        int written = 0;
+        auto commitRows = [&](int count) {
+            db.beginTransaction();
+            for (int i = 0; i < count; ++i)
+                db.executeNative(QStringLiteral("INSERT INTO magazzino (cod_art, descrizione) VALUES (?, ?)"), {++written, text});
+            db.commit();
+        };
+        const QString log = db.path() + QStringLiteral("-wal");
+        qint64 logAtEnd = 0;
+        {
+            BackgroundCheckpoints checkpoints(db);
+            QVERIFY(checkpoints.active());
+            for (int i = 0; i < 20; ++i) commitRows(100);   // some 500 pages of log
+            QTRY_VERIFY(checkpoints.checkpointsRun() > 0);
+            logAtEnd = QFileInfo(log).size();
+        }
+        for (int i = 0; i < 200; ++i) commitRows(100);      // 5,000 pages more
+        QVERIFY2(QFileInfo(log).size() <= std::max<qint64>(logAtEnd, 1300 * 4096),
+                 qPrintable(QStringLiteral("log of %1 bytes").arg(QFileInfo(log).size())));
+
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(db.path());
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*), sum(length(descrizione)) FROM magazzino")) && q.next());
+            QCOMPARE(q.value(0).toInt(), written);
+            QCOMPARE(q.value(1).toLongLong(), qint64(written) * text.size());
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void createdDatabaseReadsBackInSqlite3()
