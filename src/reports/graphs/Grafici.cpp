@@ -28,6 +28,31 @@ double sumOrZero(Database &db, const QString &statement, int *queries)
 
 namespace {
 
+// The code of the first article, in the table's order, whose name matches the pattern.
+// Where names match at all, one is usually among the first articles: those are read first.
+// Past them, the name index (only names and row ids: half the cost of reading every article,
+// 55 against 110 ms at a million) finds some match, or says there is none; the first match in
+// the table's order is then at that row or before it.
+QVariant firstArticleCodeNamed(Database &db, const QString &pattern)
+{
+    const QString matches = QStringLiteral(" nome like ") + dialect::quoted(pattern);
+    const QString anywhere = QStringLiteral("select cod_art from magazzino where") + matches;
+    if (db.isPostgres()) return db.firstField(anywhere);
+    const QString earlyEnd = QString::number(db.firstField(QStringLiteral("select min(rowid) from magazzino")).toLongLong() + 100000);
+    const QVariant early = db.firstField(QStringLiteral("select cod_art from magazzino where rowid <= ") + earlyEnd
+                                         + QStringLiteral(" and") + matches);
+    if (!early.isNull()) return early;
+    QVariant some;
+    try {
+        some = db.firstField(QStringLiteral("select rowid from magazzino indexed by magazzino_nome where") + matches);
+    } catch (const DbError &) {
+        return db.firstField(anywhere);   // a file without the name index
+    }
+    if (some.isNull()) return {};
+    return db.firstField(QStringLiteral("select cod_art from magazzino where rowid > ") + earlyEnd
+                         + QStringLiteral(" and rowid <= ") + QString::number(some.toLongLong()) + QStringLiteral(" and") + matches);
+}
+
 // Where the sums come from: the running totals the database keeps (read in constant time),
 // or, in an older file that could not be brought up to date, the rows themselves.
 struct Sources {
@@ -126,10 +151,8 @@ ArticleGraph articleGraph(Database &db, const QString &name, const QString &year
 
     // The name goes in as a quoted pattern: typed wildcards stay wildcards, an apostrophe is a letter.
     if (queries) ++*queries;
-    // Only the first article found counts: the reading stops there, however many names match.
     try {
-        const QVariant code = db.firstField(QStringLiteral("select cod_art from magazzino where nome like ")
-                                            + dialect::quoted(QLatin1Char('*') + name + QLatin1Char('*')));
+        const QVariant code = firstArticleCodeNamed(db, QLatin1Char('*') + name + QLatin1Char('*'));
         if (!code.isNull()) {
             r.code = Regional::toNumber(code);
             r.found = true;

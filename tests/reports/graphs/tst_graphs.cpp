@@ -186,6 +186,28 @@ private slots:
         QCOMPARE(articleGraph(shop->db(), QString(), QStringLiteral("2028"), false).grid.value(5, Ventas), 777.0);
     }
 
+    // A big article file where the name matches only far down the table: still the first
+    // article in the table's order, not the first in the name's order.
+    void articleFarDownABigFile()
+    {
+        shop->db().executeNative(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
+            "INSERT INTO magazzino (cod_art, nome) SELECT i, 'RELLENO ' || i FROM n"));
+        const int late = shop->addArticle(QStringLiteral("8101"), QStringLiteral("ZZ BOTA ROJA"), 100, 1);
+        const int later = shop->addArticle(QStringLiteral("8102"), QStringLiteral("AA BOTA ROJA"), 100, 1);
+        sale(QDate(2028, 6, 1), 50, 1, late);
+        sale(QDate(2028, 6, 2), 70, 1, later);
+        const ArticleGraph g = articleGraph(shop->db(), QStringLiteral("bota roja"), QStringLiteral("2028"), false);
+        QVERIFY(g.found);
+        QCOMPARE(g.code, double(late));
+        QCOMPARE(g.grid.value(6, Ventas), 50.0);
+        QVERIFY(!articleGraph(shop->db(), QStringLiteral("BOTA AZUL"), QStringLiteral("2028"), false).found);
+        // A name among the first articles and one further on.
+        QCOMPARE(articleGraph(shop->db(), QStringLiteral("RELLENO 77"), QStringLiteral("2028"), false).code, 77.0);
+        QCOMPARE(articleGraph(shop->db(), QStringLiteral("RELLENO 11900"), QStringLiteral("2028"), false).code, 11900.0);
+        QCOMPARE(articleGraph(shop->db(), QStringLiteral("RELLENO 119999"), QStringLiteral("2028"), false).code, 119999.0);
+    }
+
     void articleNothing_data()
     {
         QTest::addColumn<QString>("name");
