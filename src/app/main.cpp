@@ -1,11 +1,13 @@
 // Entry point: reads the command line, then hands over to the shell.
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/ShopCopy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -69,13 +71,50 @@ static int restoreDatabase(const QString &file, const QString &folder)
     return 0;
 }
 
+// Copies a whole shop into a new folder or an empty server database, with its progress on the
+// error output (a few lines a second at most) and the result on the standard output.
+static int copyDatabase(const QString &fromLocation, const QString &toLocation)
+{
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    const QString from = shopcopy::databaseOf(fromLocation);
+    const QString to = shopcopy::databaseOf(toLocation);
+    QElapsedTimer sinceShown;
+    shopcopy::Stage shownStage = shopcopy::Stage::Copying;
+    bool anyShown = false;
+    auto progress = [&](shopcopy::Stage stage, qint64 done, qint64 total) {
+        const bool last = done == total;
+        if (anyShown && stage == shownStage && !last && sinceShown.elapsed() < 400) return;
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (stage == shopcopy::Stage::Copying)
+            err << "Copiando: " << done << " de " << total << " filas (" << percent << " %)\n";
+        else
+            err << "Comprobando: " << done << " de " << total << " tablas\n";
+        err.flush();
+        sinceShown.start();
+        shownStage = stage;
+        anyShown = true;
+    };
+    try {
+        const shopcopy::Summary s = shopcopy::copyShop(from, to, progress);
+        out << "Tienda copiada de " << Database::displayLocation(from) << " a " << Database::displayLocation(to) << ": "
+            << s.rows << " filas de " << s.tables << " tablas. Comprobado: las filas de cada tabla y " << s.sums
+            << " sumas coinciden con el origen.\n";
+    } catch (const DbError &e) {
+        err << "mercalo: " << e.text() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
 #ifdef MERCALO_HAVE_SHELL
-    // --create-database runs without windows.
+    // --create-database, --copy-database and --restore run without windows.
     bool headless = false;
     for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--create-database" || QByteArray(argv[i]) == "--restore" || QByteArray(argv[i]) == "--help"
+        if (QByteArray(argv[i]) == "--create-database" || QByteArray(argv[i]) == "--copy-database" || QByteArray(argv[i]) == "--restore"
+            || QByteArray(argv[i]) == "--help"
             || QByteArray(argv[i]) == "-h")
             headless = true;
     if (!headless)
@@ -91,6 +130,11 @@ int main(int argc, char *argv[])
                       QStringLiteral("Create DIR/solvara.mdb, or the shop's tables in the empty PostgreSQL database "
                                      "postgresql://[user[:password]@]host[:port]/dbname, and exit."),
                       QStringLiteral("DIR|ADDRESS")});
+    parser.addOption({QStringLiteral("copy-database"),
+                      QStringLiteral("Copy the whole shop at FROM (a folder, a copy of solvara.mdb or a PostgreSQL address) into TO "
+                                     "(a folder without a database or an empty PostgreSQL database), check row counts and totals, "
+                                     "and exit. Usage: --copy-database FROM TO"),
+                      QStringLiteral("FROM")});
     parser.addOption({QStringLiteral("database"),
                       QStringLiteral("The shop's database on a PostgreSQL server, postgresql://[user[:password]@]host[:port]/dbname "
                                      "(also MERCALO_DATABASE); without it, the shop folder's solvara.mdb."),
@@ -109,6 +153,14 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(QStringLiteral("create-database")))
         return createDatabase(parser.value(QStringLiteral("create-database")));
+    if (parser.isSet(QStringLiteral("copy-database"))) {
+        if (parser.positionalArguments().size() != 1) {
+            QTextStream(stderr) << "mercalo: uso: mercalo --copy-database ORIGEN DESTINO (una carpeta de la tienda o una direccion "
+                                   "postgresql://)\n";
+            return 2;
+        }
+        return copyDatabase(parser.value(QStringLiteral("copy-database")), parser.positionalArguments().constFirst());
+    }
 
     const QString folder = parser.isSet(QStringLiteral("folder"))
         ? parser.value(QStringLiteral("folder"))

@@ -272,7 +272,7 @@ std::unique_ptr<Database> Database::openServer(const QString &address)
     return opened;
 }
 
-void Database::createServer(const QString &address)
+std::unique_ptr<Database> Database::createServerUncommitted(const QString &address, bool withConfiguration)
 {
     const QString shown = displayLocation(address);
     const QString name = newConnectionName();
@@ -290,23 +290,24 @@ void Database::createServer(const QString &address)
         if (error.isEmpty()) {
             if (!db.transaction()) error = engineText(db.lastError());
             QStringList statements = schema::postgresCreateStatements();
-            statements << schema::configurationRowStatement();
+            if (withConfiguration) statements << schema::configurationRowStatement();
             for (const QString &s : statements) {
                 if (!error.isEmpty()) break;
                 if (!q.exec(s)) error = engineText(q.lastError());
             }
-            if (error.isEmpty()) {
-                if (!db.commit()) error = engineText(db.lastError());
-            } else {
-                db.rollback();
-            }
+            if (!error.isEmpty()) db.rollback();
         }
         q = QSqlQuery();
-        db.close();
+        if (!error.isEmpty()) db.close();
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
         throw DbError(QStringLiteral("No se puede crear la tienda en %1: %2").arg(shown, error));
+    }
+    std::unique_ptr<Database> created(new Database(shown, name, dialect::Target::Postgres));
+    created->m_inTransaction = true;
+    created->m_runningTotals = true;
+    return created;
 }
 
 std::unique_ptr<Database> Database::open(const QString &path, const Progress &progress)
@@ -453,8 +454,31 @@ void Database::buildRunningTotals(const Progress &progress)
 
 void Database::create(const QString &path)
 {
+    std::unique_ptr<Database> created = createUncommitted(path, true);
+    try {
+        created->commit();
+    } catch (const DbError &e) {
+        created->close();
+        if (!created->isPostgres()) {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+        }
+        throw DbError((created->isPostgres() ? QStringLiteral("No se puede crear la tienda en %1: %2")
+                                             : QStringLiteral("No se puede crear %1: %2")).arg(displayLocation(path), e.text()));
+    }
+    if (!created->isPostgres()) {
+        // The shop's files keep their log beside them (set again at every opening).
+        try {
+            created->executeNative(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const DbError &) {
+        }
+    }
+}
+
+std::unique_ptr<Database> Database::createUncommitted(const QString &path, bool withConfiguration)
+{
     if (isServerAddress(path))
-        return createServer(path);
+        return createServerUncommitted(path, withConfiguration);
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("%1 ya existe: no se sobrescribe.").arg(path));
     const QString name = newConnectionName();
@@ -466,32 +490,33 @@ void Database::create(const QString &path)
             error = engineText(db.lastError());
         } else {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-            db.transaction();
+            q.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+            q.exec(QStringLiteral("PRAGMA case_sensitive_like = OFF"));
+            q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+            // Filled in one transaction with a rollback journal: the new file's pages are written
+            // once (a log would take them all twice).
+            if (!db.transaction()) error = engineText(db.lastError());
             QStringList statements = schema::createStatements();
-            statements << schema::configurationRowStatement();
+            if (withConfiguration) statements << schema::configurationRowStatement();
             for (const QString &s : statements) {
-                if (!q.exec(s)) {
-                    error = engineText(q.lastError()) + QStringLiteral(" [") + s + QLatin1Char(']');
-                    break;
-                }
+                if (!error.isEmpty()) break;
+                if (!q.exec(s)) error = engineText(q.lastError()) + QStringLiteral(" [") + s + QLatin1Char(']');
             }
-            if (error.isEmpty()) {
-                if (!db.commit()) error = engineText(db.lastError());
-            } else {
-                db.rollback();
-            }
+            if (!error.isEmpty()) db.rollback();
             q = QSqlQuery();
-            db.close();
+            if (!error.isEmpty()) db.close();
         }
     }
-    QSqlDatabase::removeDatabase(name);
     if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
         QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        QFile::remove(path + QStringLiteral("-journal"));
         throw DbError(QStringLiteral("No se puede crear %1: %2").arg(path, error));
     }
+    std::unique_ptr<Database> created(new Database(path, name));
+    created->m_inTransaction = true;
+    created->m_runningTotals = true;
+    return created;
 }
 
 void Database::upgradeSchema()

@@ -33,6 +33,11 @@ public:
     // overwrite an existing file, or to write into a PostgreSQL database that holds any table.
     // Throws DbError.
     static void create(const QString &path);
+    // The same creation left uncommitted: the new database, open inside the transaction that made
+    // its schema (and its configuration row when `withConfiguration`), for a caller that fills it
+    // before anyone sees it. commit() keeps it all; rollback() takes it all back (a new file is
+    // then left empty: the caller removes it). Throws DbError as create() does.
+    static std::unique_ptr<Database> createUncommitted(const QString &path, bool withConfiguration);
 
     // True for a postgresql:// (or postgres://) address, false for a file path.
     static bool isServerAddress(const QString &location);
@@ -130,7 +135,7 @@ public:
 private:
     Database(const QString &path, const QString &connectionName, dialect::Target target = dialect::Target::Sqlite);
     static std::unique_ptr<Database> openServer(const QString &address);
-    static void createServer(const QString &address);
+    static std::unique_ptr<Database> createServerUncommitted(const QString &address, bool withConfiguration);
     // Runs a statement with bound values on a statement prepared once for its text.
     void runPrepared(const QString &sql, const QVariantList &values);
     static constexpr int kPreparedKept = 32;
