@@ -331,32 +331,6 @@ QStringList runningTotalsStatements()
     return st;
 }
 
-QStringList runningTotalsTriggersOff(dialect::Target target)
-{
-    QStringList st;
-    for (const char *table : {"scontrino", "acquisti"}) {
-        const QString t = QString::fromLatin1(table);
-        if (target == dialect::Target::Postgres) {
-            st << QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER %1_totali").arg(t);
-        } else {
-            for (const char *event : {"ins", "del", "upd"})
-                st << QStringLiteral("DROP TRIGGER IF EXISTS %1_totali_%2").arg(t, QLatin1String(event));
-        }
-    }
-    return st;
-}
-
-QStringList runningTotalsTriggersOn(dialect::Target target)
-{
-    if (target == dialect::Target::Postgres)
-        return {QStringLiteral("ALTER TABLE scontrino ENABLE TRIGGER scontrino_totali"),
-                QStringLiteral("ALTER TABLE acquisti ENABLE TRIGGER acquisti_totali")};
-    QStringList st;
-    for (const QString &s : runningTotalsStatements())
-        if (s.startsWith(QLatin1String("CREATE TRIGGER"))) st << s;
-    return st;
-}
-
 QStringList euroPassStatements()
 {
     // The euro re-computation in progress: the two rates and how far it has come (row ids of

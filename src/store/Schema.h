@@ -48,12 +48,6 @@ QStringList runningTotalsStatements();
 // itself, so a range of days compares on periods exactly as on the dates themselves.
 QString monthPeriod(const QString &dateExpression, dialect::Target target = dialect::Target::Sqlite);
 
-// Rows brought in with their running totals as they stand (a copy of a whole shop): the
-// statements that stop the triggers that would count them a second time, and that start them
-// again once the rows are in. Both run inside the transaction that brings the rows.
-QStringList runningTotalsTriggersOff(dialect::Target target);
-QStringList runningTotalsTriggersOn(dialect::Target target);
-
 // The progress row of the euro re-computation.
 QStringList euroPassStatements();
 

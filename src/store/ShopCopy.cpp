@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 
 #include <memory>
+#include <sqlite3.h>
 
 namespace mercalo::shopcopy {
 
@@ -203,6 +204,52 @@ private:
     bool m_done = false;
 };
 
+sqlite3 *sqliteHandle(Database &db)
+{
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// File to file: each value goes from the source's statement to the target's as the engine holds
+// it, in one pass over the table in key order (the read view keeps the source still meanwhile).
+void copyNatively(Database &from, Database &to, const TableCopy &table, const QStringList &columns,
+                  const std::function<void(qint64 rows)> &copied)
+{
+    sqlite3 *src = sqliteHandle(from);
+    sqlite3 *dst = sqliteHandle(to);
+    const QString list = quotedAll(columns).join(QStringLiteral(", "));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    const QByteArray select = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                  .arg(list, table.name, quotedAll(table.key).join(QStringLiteral(", "))).toUtf8();
+    const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table.name, list, marks.join(QStringLiteral(", "))).toUtf8();
+    sqlite3_stmt *read = nullptr, *write = nullptr;
+    auto failure = [&](sqlite3 *db) {
+        const DbError error(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        return error;
+    };
+    if (sqlite3_prepare_v2(src, select.constData(), int(select.size()), &read, nullptr) != SQLITE_OK) throw failure(src);
+    if (sqlite3_prepare_v2(dst, insert.constData(), int(insert.size()), &write, nullptr) != SQLITE_OK) throw failure(dst);
+    const int width = int(columns.size());
+    qint64 rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+        for (int i = 0; i < width; ++i)
+            if (sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i)) != SQLITE_OK) throw failure(dst);
+        if (sqlite3_step(write) != SQLITE_DONE) throw failure(dst);
+        sqlite3_reset(write);
+        if (++rows % kChunkRows == 0) copied(rows);
+    }
+    if (rc != SQLITE_DONE) throw failure(src);
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    copied(rows);
+}
+
 // The row count and the chosen sums of a table, as whole numbers (decimals in thousandths).
 struct Measures {
     QList<qint64> values;
@@ -226,6 +273,27 @@ Measures measure(Database &db, const TableCopy &table, const QStringList &sums)
     if (!q.next()) throw DbError(QStringLiteral("sin resultado"));
     for (int i = 0; i < exprs.size(); ++i) m.values << q.value(i).toString().toLongLong();
     return m;
+}
+
+// The triggers of the target: they would count the running totals, which come along, a second
+// time (and the rows come as they are kept already). Stopped while the rows come in, then
+// started again, inside the same transaction.
+QStringList triggersOff(Database &db, const QList<TableCopy> &tables, QStringList *on)
+{
+    QStringList off;
+    if (db.isPostgres()) {
+        for (const TableCopy &t : tables) {
+            off << QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t.name);
+            *on << QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t.name);
+        }
+        return off;
+    }
+    QSqlQuery q = db.run(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+    while (q.next()) {
+        off << QStringLiteral("DROP TRIGGER \"%1\"").arg(q.value(0).toString());
+        *on << q.value(1).toString();
+    }
+    return off;
 }
 
 // The indexes of the target besides the tables' keys, as the statements that make them: dropped
@@ -331,7 +399,8 @@ Summary copyShop(const QString &from, const QString &to, const Progress &progres
         }
         table.clear();
 
-        for (const QString &s : schema::runningTotalsTriggersOff(target->target())) target->run(s);
+        QStringList triggersOn;
+        for (const QString &s : triggersOff(*target, tables, &triggersOn)) target->run(s);
         const QList<QPair<QString, QString>> indexes = secondaryIndexes(*target);
         for (const auto &index : indexes) target->run(QStringLiteral("DROP INDEX %1").arg(index.first));
         qint64 done = 0;
@@ -349,14 +418,22 @@ Summary copyShop(const QString &from, const QString &to, const Progress &progres
             // The target's own first rows (the all-time totals row) give way to the source's.
             target->run(QStringLiteral("DELETE FROM %1").arg(t.name));
             RowReader reader(*view, t, columns);
-            RowWriter writer(*target, t.name, reader.rowColumns());
-            for (QList<QVariantList> rows = reader.next(); !rows.isEmpty(); rows = reader.next()) {
-                for (QVariantList &row : rows) writer.add(std::move(row));
-                done += rows.size();
+            if (sqliteHandle(*view) && sqliteHandle(*target)) {
+                const qint64 start = done;
+                copyNatively(*view, *target, t, reader.rowColumns(), [&](qint64 rows) {
+                    done = start + rows;
+                    if (progress) progress(Stage::Copying, done, total);
+                });
+            } else {
+                RowWriter writer(*target, t.name, reader.rowColumns());
+                for (QList<QVariantList> rows = reader.next(); !rows.isEmpty(); rows = reader.next()) {
+                    for (QVariantList &row : rows) writer.add(std::move(row));
+                    done += rows.size();
+                    writer.flush();
+                    if (progress) progress(Stage::Copying, done, total);
+                }
                 writer.flush();
-                if (progress) progress(Stage::Copying, done, total);
             }
-            writer.flush();
             // New rows on the server are numbered on from the copied ones.
             if (target->isPostgres() && keyedByRowid(t))
                 target->run(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rowid'), "
@@ -366,7 +443,7 @@ Summary copyShop(const QString &from, const QString &to, const Progress &progres
         summary.rows = done;
         table.clear();
         for (const auto &index : indexes) target->run(index.second);
-        for (const QString &s : schema::runningTotalsTriggersOn(target->target())) target->run(s);
+        for (const QString &s : std::as_const(triggersOn)) target->run(s);
 
         // The check, before anything of the target is kept: every table's rows and sums.
         if (progress) progress(Stage::Checking, 0, tables.size());
