@@ -9,13 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <memory>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace mercalo::shopcopy {
@@ -86,64 +87,140 @@ QStringList columnsOf(Database &db, const QString &table)
     return columns;
 }
 
-// Rows into a table of the target. On SQLite one statement prepared once, the values handed
-// straight to the engine; on a server many rows per statement (a round trip per row would take
-// longer than the whole copy).
-class RowWriter {
+PGconn *postgresHandle(Database &db)
+{
+    const QVariant handle = db.connection().driver()->handle();
+    // Qt names the type by the structure behind libpq's typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// Rows into a table on a server through COPY: the rows stream in as text, in the transaction
+// at hand (a statement per row, or even per few hundred rows, takes many times longer).
+class CopyIn {
 public:
-    RowWriter(Database &db, const QString &table, const QStringList &columns)
-        : m_db(db), m_table(table), m_columns(quotedAll(columns))
+    CopyIn(Database &db, const QString &table, const QStringList &quotedColumns) : m_conn(postgresHandle(db))
     {
-        if (!db.isPostgres()) {
-            m_bulk = std::make_unique<BulkInsert>(db, table, m_columns);
-            return;
-        }
-        m_rowsPerStatement = 500;
-        m_head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, m_columns.join(QStringLiteral(", ")));
+        if (!m_conn) throw DbError(QStringLiteral("la conexion con el servidor no admite COPY"));
+        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, quotedColumns.join(QStringLiteral(", "))).toUtf8();
+        PGresult *r = PQexec(m_conn, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (!ok) throw DbError(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : why);
+        m_open = true;
     }
 
-    void add(QVariantList &&row)
+    ~CopyIn()
     {
-        if (m_bulk) {
-            m_bulk->insert(row);
-            return;
+        // Given up half-way (an error elsewhere): the server drops what it got, and the
+        // connection is ready for the rollback.
+        if (m_open) {
+            PQputCopyEnd(m_conn, "copia interrumpida");
+            while (PGresult *r = PQgetResult(m_conn)) PQclear(r);
         }
-        m_pending << std::move(row);
-        if (m_pending.size() >= m_rowsPerStatement) flush();
     }
 
-    void flush()
+    void add(const QVariantList &row)
     {
-        if (m_pending.isEmpty()) return;
-        // Each value written by the driver itself, quoted and escaped as the server reads it.
-        // (A statement prepared on the server would outlive a failed transaction and be freed
-        // with a warning after it.)
-        QSqlDriver *driver = m_db.connection().driver();
-        QString sql = m_head;
-        bool firstRow = true;
-        for (const QVariantList &row : std::as_const(m_pending)) {
-            sql += firstRow ? QStringLiteral("(") : QStringLiteral(", (");
-            firstRow = false;
-            for (int i = 0; i < row.size(); ++i) {
-                if (i) sql += QStringLiteral(", ");
-                QSqlField field(QString(), row[i].metaType());
-                field.setValue(row[i]);
-                sql += driver->formatValue(field);
-            }
-            sql += QLatin1Char(')');
+        for (int i = 0; i < row.size(); ++i) {
+            if (i) m_buffer += '\t';
+            appendValue(row[i]);
         }
-        m_pending.clear();
-        m_db.run(sql);
+        m_buffer += '\n';
+        if (m_buffer.size() >= (1 << 20)) send();
+    }
+
+    void finish()
+    {
+        send();
+        m_open = false;
+        if (PQputCopyEnd(m_conn, nullptr) != 1) throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        QString why;
+        while (PGresult *r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && why.isEmpty()) why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+        }
+        if (!why.isEmpty()) throw DbError(why);
     }
 
 private:
-    Database &m_db;
-    QString m_table;
-    QStringList m_columns;
+    void send()
+    {
+        if (m_buffer.isEmpty()) return;
+        if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+            throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        m_buffer.clear();
+    }
+
+    // COPY's text form: \N for NULL, backslash escapes for the characters that separate.
+    void appendValue(const QVariant &v)
+    {
+        if (v.isNull()) {
+            m_buffer += "\\N";
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (qIsNaN(d)) m_buffer += "NaN";
+            else if (qIsInf(d)) m_buffer += d > 0 ? "Infinity" : "-Infinity";
+            else m_buffer += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            m_buffer += QByteArray::number(v.toLongLong());
+            return;
+        default:
+            break;
+        }
+        const QByteArray text = v.toString().toUtf8();
+        for (const char c : text) {
+            switch (c) {
+            case '\\': m_buffer += "\\\\"; break;
+            case '\t': m_buffer += "\\t"; break;
+            case '\n': m_buffer += "\\n"; break;
+            case '\r': m_buffer += "\\r"; break;
+            default: m_buffer += c;
+            }
+        }
+    }
+
+    PGconn *m_conn;
+    QByteArray m_buffer;
+    bool m_open = false;
+};
+
+// Rows into a table of the target: on SQLite one statement prepared once, the values handed
+// straight to the engine; on a server through COPY.
+class RowWriter {
+public:
+    RowWriter(Database &db, const QString &table, const QStringList &columns)
+    {
+        if (db.isPostgres()) m_copy = std::make_unique<CopyIn>(db, table, quotedAll(columns));
+        else m_bulk = std::make_unique<BulkInsert>(db, table, quotedAll(columns));
+    }
+
+    void add(const QVariantList &row)
+    {
+        if (m_bulk) m_bulk->insert(row);
+        else m_copy->add(row);
+    }
+
+    void finish()
+    {
+        if (m_copy) m_copy->finish();
+    }
+
+private:
     std::unique_ptr<BulkInsert> m_bulk;
-    int m_rowsPerStatement = 1;
-    QString m_head;
-    QList<QVariantList> m_pending;
+    std::unique_ptr<CopyIn> m_copy;
 };
 
 // Reads a table of the source in key order, a slice at a time (a server sends a whole result at
@@ -427,12 +504,11 @@ Summary copyShop(const QString &from, const QString &to, const Progress &progres
             } else {
                 RowWriter writer(*target, t.name, reader.rowColumns());
                 for (QList<QVariantList> rows = reader.next(); !rows.isEmpty(); rows = reader.next()) {
-                    for (QVariantList &row : rows) writer.add(std::move(row));
+                    for (const QVariantList &row : std::as_const(rows)) writer.add(row);
                     done += rows.size();
-                    writer.flush();
                     if (progress) progress(Stage::Copying, done, total);
                 }
-                writer.flush();
+                writer.finish();
             }
             // New rows on the server are numbered on from the copied ones.
             if (target->isPostgres() && keyedByRowid(t))
