@@ -439,6 +439,7 @@ void RegisterLink::flushPending()
     Database &db = m_ctx.db();
     if (db.inTransaction()) return;
     try {
+        if (!db.serverReachable()) return;   // a server that went away: connected again once it is back
         db.reopenIfWritable();   // a file or folder that was read-only at the start
         db.upgradeSchema();      // a file that could not take this version's columns at the start
         db.beginTransaction();

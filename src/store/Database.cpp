@@ -4,6 +4,7 @@
 #include "store/Schema.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -54,6 +55,13 @@ DbError engineError(const QSqlError &e, bool postgres)
 QString newConnectionName() { return QStringLiteral("mercalo_%1").arg(connectionCounter.fetchAndAddRelaxed(1)); }
 
 constexpr const char *kSyncedCommits = "FULL";
+
+// What every connection to a server is set to when it opens.
+void applyServerSettings(QSqlDatabase &db)
+{
+    // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
+    QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
+}
 
 void applyPragmas(QSqlDatabase &db)
 {
@@ -171,6 +179,23 @@ bool Database::reopenIfWritable()
     return true;
 }
 
+bool Database::serverReachable()
+{
+    if (!isPostgres()) return true;
+    if (m_inTransaction) return true;
+    QSqlDatabase db = connection();
+    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))) return true;
+    constexpr qint64 kReconnectEveryMs = 3000;
+    if (m_sinceReconnect.isValid() && m_sinceReconnect.elapsed() < kReconnectEveryMs) return false;
+    m_sinceReconnect.start();
+    // The statements prepared on the lost connection go with it.
+    m_prepared.clear();
+    db.close();
+    if (!db.open()) return false;
+    applyServerSettings(db);
+    return true;
+}
+
 Database::Database(const QString &path, const QString &connectionName, dialect::Target target)
     : m_path(path), m_connectionName(connectionName), m_target(target)
 {
@@ -233,8 +258,7 @@ QSqlDatabase connectServer(const QString &address, const QString &name)
         QSqlDatabase::removeDatabase(name);
         throw DbError(QStringLiteral("No se puede conectar con la base de datos %1: %2").arg(shown, why));
     }
-    // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
-    QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
+    applyServerSettings(db);
     return db;
 }
 
