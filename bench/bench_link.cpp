@@ -4,6 +4,7 @@
 // models; an idle poll tick, the same with the link's trace on, and the status line's reading of
 // the link. The line is a fake; the database is a copy of the shop's file (the ticks write):
 //   MERCALO_BENCH_DB=/path/solvara.mdb bench_link
+// or, on a scratch copy of the shop on a PostgreSQL server, MERCALO_BENCH_DB=postgresql://...
 // Targets: an item tick within 1 ms, the close of 20 lines within 5 ms.
 #include "link/Frames.h"
 #include "link/LinkStatus.h"
@@ -51,9 +52,13 @@ QString barcodeOf(int code)
     return s + QChar(u'0' + (10 - sum % 10) % 10);
 }
 
+bool onServer() { return Database::isServerAddress(g_source); }
+
 struct Shop {
-    // The copy lives beside the shop's file (the same disk), and goes when the run ends.
-    QTemporaryDir dir{QFileInfo(g_source).absolutePath() + QStringLiteral("/bench-link-XXXXXX")};
+    // The copy lives beside the shop's file (the same disk), and goes when the run ends. A shop
+    // on a PostgreSQL server is written as it is: give it a scratch copy of the generator's shop
+    // (mercalo --copy-database solvara-folder postgresql://...).
+    QTemporaryDir dir{(onServer() ? QDir::tempPath() : QFileInfo(g_source).absolutePath()) + QStringLiteral("/bench-link-XXXXXX")};
     Context ctx;
     FixedClock clock{QDate(2026, 12, 13)};
     test::RecordingMessages messages;
@@ -62,10 +67,14 @@ struct Shop {
 
     Shop()
     {
-        const QString copy = dir.filePath(QStringLiteral("solvara.mdb"));
-        if (!QFile::copy(g_source, copy)) qFatal("bench_link: cannot copy %s", qPrintable(g_source));
-        if (QFileInfo::exists(g_source + QStringLiteral("-wal"))) QFile::copy(g_source + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
-        ctx.Base_dati = Database::open(copy);
+        if (onServer()) {
+            ctx.Base_dati = Database::open(g_source);
+        } else {
+            const QString copy = dir.filePath(QStringLiteral("solvara.mdb"));
+            if (!QFile::copy(g_source, copy)) qFatal("bench_link: cannot copy %s", qPrintable(g_source));
+            if (QFileInfo::exists(g_source + QStringLiteral("-wal"))) QFile::copy(g_source + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+            ctx.Base_dati = Database::open(copy);
+        }
         ctx.clock = &clock;
         ctx.messages = &messages;
         ctx.shopFolder = dir.path();
@@ -143,7 +152,9 @@ void closeTick(benchmark::State &state, bool rk40)
         state.ResumeTiming();
         s.link->tick(Cassa::A);
         state.PauseTiming();
-        if (s.ctx.Prossimo_ticket_a != before + 1) {
+        // A close moves the ticket number on (past today's tickets already in the file, the
+        // first time).
+        if (s.ctx.Prossimo_ticket_a <= before) {
             state.SkipWithError("the ticket was not closed");
             break;
         }
@@ -160,9 +171,8 @@ void BM_Close20_RK80(benchmark::State &state) { closeTick(state, false); }
 // tick is the durable commit of the sale line. The program itself keeps synchronous=FULL.
 void BM_ItemTick_RK40_NoSync(benchmark::State &state)
 {
-    shop().ctx.Base_dati->executeNative(QStringLiteral("PRAGMA synchronous = OFF"));
+    Database::UnsyncedCommits unsynced(*shop().ctx.Base_dati);
     itemTick(state, true);
-    shop().ctx.Base_dati->executeNative(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 // The cheapest tick, an idle poll answered "*P" without touching the database: what the link's
@@ -244,7 +254,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     g_source = qEnvironmentVariable("MERCALO_BENCH_DB", QStringLiteral("/tmp/bigshop/solvara.mdb"));
-    if (!QFileInfo::exists(g_source)) {
+    if (!onServer() && !QFileInfo::exists(g_source)) {
         std::fprintf(stderr, "bench_link: %s not found; make it with scripts/bench or tools/generator\n", qPrintable(g_source));
         return 1;
     }

@@ -189,7 +189,7 @@ std::optional<Condition> translateFormula(const QString &formula, const ColumnCh
 {
     QString err;
     if (formula.trimmed().isEmpty())
-        return Condition{QStringLiteral("1"), {}};
+        return Condition{QStringLiteral("1 = 1"), {}};
     Lexer lexer(formula);
     QList<Token> tokens;
     for (;;) {

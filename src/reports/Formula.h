@@ -12,7 +12,7 @@
 namespace mercalo::reports {
 
 struct Condition {
-    QString sql;           // e.g. "magazzino"."giacenza" < ?   ("1" for an empty formula)
+    QString sql;           // e.g. "magazzino"."giacenza" < ?   ("1 = 1" for an empty formula)
     QVariantList values;   // the bound values, in order
 };
 

@@ -62,6 +62,8 @@ QVariant StockGridModel::headerData(int section, Qt::Orientation orientation, in
 
 bool StockGridModel::watchRows()
 {
+    // The watch lives in the file's temporary triggers; on a server the keys are read each time.
+    if (m_db.isPostgres()) return false;
     try {
         QSqlQuery there = m_db.run(QStringLiteral(
             "SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name IN ('stock_grid_insert', 'stock_grid_delete')"));
@@ -102,7 +104,7 @@ bool StockGridModel::refresh()
     bool sameRows = changesBefore >= 0 && changesNow == changesBefore;
     QString error;
     try {
-        QSqlQuery names = m_db.run(QStringLiteral("SELECT * FROM magazzino WHERE 0"));
+        QSqlQuery names = m_db.run(QStringLiteral("SELECT * FROM magazzino WHERE 1 = 0"));
         m_fields.clear();
         const QSqlRecord rec = names.record();
         for (int i = 0; i < rec.count(); ++i) m_fields << rec.fieldName(i).toLower();

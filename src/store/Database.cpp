@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QUrl>
@@ -185,13 +186,20 @@ bool Database::serverReachable()
     if (m_inTransaction) return true;
     QSqlDatabase db = connection();
     if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))) return true;
-    constexpr qint64 kReconnectEveryMs = 3000;
-    if (m_sinceReconnect.isValid() && m_sinceReconnect.elapsed() < kReconnectEveryMs) return false;
-    m_sinceReconnect.start();
+    constexpr qint64 kRetryAfterFailureMs = 5000;
+    if (m_sinceFailedReconnect.isValid() && m_sinceFailedReconnect.elapsed() < kRetryAfterFailureMs) return false;
     // The statements prepared on the lost connection go with it.
     m_prepared.clear();
     db.close();
-    if (!db.open()) return false;
+    // A server out of reach on the network is given two seconds, not the start's ten.
+    QString options = db.connectOptions();
+    options.replace(QRegularExpression(QStringLiteral("connect_timeout=[0-9]+")), QStringLiteral("connect_timeout=2"));
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        m_sinceFailedReconnect.start();
+        return false;
+    }
+    m_sinceFailedReconnect.invalidate();
     applyServerSettings(db);
     return true;
 }

@@ -509,7 +509,18 @@ QStringList postgresCreateStatements()
        << QStringLiteral("CREATE FUNCTION recomputed_euro(price double precision, factor double precision) RETURNS double precision "
                          "LANGUAGE sql IMMUTABLE AS $f$ SELECT CASE WHEN price IS NULL THEN NULL ELSE "
                          "sign(s) * floor(abs(s) + 0.5) / 100 END FROM (SELECT factor * price * 100 + CASE WHEN factor * price * 100 >= 0 "
-                         "THEN 1e-9::double precision ELSE -1e-9::double precision END AS s) AS scaled $f$");
+                         "THEN 1e-9::double precision ELSE -1e-9::double precision END AS s) AS scaled $f$")
+       // What the report files' queries use as SQLite has them: ROUND of a floating value to a
+       // number of places, and strftime of a stored date (NULL for a text that is no date).
+       << QStringLiteral("CREATE FUNCTION round(value double precision, places integer) RETURNS double precision "
+                         "LANGUAGE sql IMMUTABLE AS $f$ SELECT round(value::numeric, places)::double precision $f$")
+       << QStringLiteral("CREATE FUNCTION strftime(format text, moment text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$ "
+                         "DECLARE t timestamp; BEGIN "
+                         "IF format IS NULL OR moment IS NULL THEN RETURN NULL; END IF; "
+                         "BEGIN t := moment::timestamp; EXCEPTION WHEN others THEN RETURN NULL; END; "
+                         "RETURN replace(replace(replace(replace(replace(replace(replace(replace(format, '%%', chr(1)), "
+                         "'%d', to_char(t, 'DD')), '%m', to_char(t, 'MM')), '%Y', to_char(t, 'YYYY')), '%H', to_char(t, 'HH24')), "
+                         "'%M', to_char(t, 'MI')), '%S', to_char(t, 'SS')), chr(1), '%'); END $f$");
     return st;
 }
 

@@ -23,8 +23,8 @@ private slots:
         QTest::addColumn<QString>("formula");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("values");
-        QTest::newRow("empty: everything") << "" << "1" << QVariantList{};
-        QTest::newRow("blank: everything") << "   " << "1" << QVariantList{};
+        QTest::newRow("empty: everything") << "" << "1 = 1" << QVariantList{};
+        QTest::newRow("blank: everything") << "   " << "1 = 1" << QVariantList{};
         QTest::newRow("field against field") << "{magazzino.giacenza} < {magazzino.sottoscorta}"
             << "(\"magazzino\".\"giacenza\" < \"magazzino\".\"sottoscorta\")" << QVariantList{};
         QTest::newRow("number without blank") << "{magazzino.giacenza} >0"

@@ -1,5 +1,8 @@
 // The report engine end to end: report files of the product, a small shop, the PDF read back.
 #include "ReportFixture.h"
+#include "support/BothEngines.h"
+
+#include <QApplication>
 
 #include "reports/Catalogue.h"
 #include "reports/ReportPrinting.h"
@@ -306,7 +309,9 @@ private slots:
         f.write("title \"x\"\nquery\nWITH c AS (SELECT 1) DELETE FROM clienti WHERE {selection}\nend\ncolumn nome \"N\" 10\n");
         f.close();
         QVERIFY(print(QStringLiteral("borrar.rpt"), QString()).isNull());
-        QVERIFY2(engine->lastError().contains(QStringLiteral("readonly")), qPrintable(engine->lastError()));
+        // Each engine says it in its words: "readonly database", "read-only transaction".
+        const QString refusal = shop->isPostgres() ? QStringLiteral("read-only") : QStringLiteral("readonly");
+        QVERIFY2(engine->lastError().contains(refusal), qPrintable(engine->lastError()));
         QCOMPARE(shop->value(QStringLiteral("select count(*) from clienti")).toInt(), 2);
         // The program itself still writes afterwards.
         shop->exec(QStringLiteral("delete from clienti where cod_cli=2"));
@@ -416,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReportPrintingTest)
+MERCALO_TEST_GUI_MAIN_BOTH_ENGINES(ReportPrintingTest)
 #include "test_report_printing.moc"

@@ -1,6 +1,7 @@
 // The grid's model over magazzino: rows in the table's order, read a page at a time, and a row
 // found again at its right place whatever was added or deleted in between.
 #include "stock/StockGridModel.h"
+#include "support/BothEngines.h"
 #include "support/TestShop.h"
 
 #include <QtTest>
@@ -111,7 +112,9 @@ void TestGridModel::rowFoundAgainAfterChanges()
     const int countBefore = model.rowCount();
     for (const QString &statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts)) shop.exec(statement);
     QVERIFY(model.refresh());
-    if (QByteArray(QTest::currentDataTag()) == "same count and keys, another place") {
+    // SQLite hands a deleted last key out again; a server's keys never come back, so there the
+    // case is one more change.
+    if (QByteArray(QTest::currentDataTag()) == "same count and keys, another place" && !shop.isPostgres()) {
         QCOMPARE(model.rowCount(), countBefore);
         QCOMPARE(shop.value(QStringLiteral("select max(rowid) from magazzino")).toLongLong(), maxBefore);
     }
@@ -123,5 +126,5 @@ void TestGridModel::rowFoundAgainAfterChanges()
     checkAll(shop, model);
 }
 
-QTEST_GUILESS_MAIN(TestGridModel)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TestGridModel)
 #include "tst_gridmodel.moc"

@@ -32,3 +32,12 @@ int runOnBothEngines(int argc, char **argv)
         QTEST_SET_MAIN_SOURCE_PATH                                                                                      \
         return mercalo::test::runOnBothEngines<TestClass>(argc, argv);                                                  \
     }
+
+// The same for a test program with windows or printing (the test file includes <QApplication>).
+#define MERCALO_TEST_GUI_MAIN_BOTH_ENGINES(TestClass)                                                                  \
+    int main(int argc, char *argv[])                                                                                    \
+    {                                                                                                                   \
+        QApplication app(argc, argv);                                                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                      \
+        return mercalo::test::runOnBothEngines<TestClass>(argc, argv);                                                  \
+    }

@@ -211,9 +211,13 @@ void PgServer::shutOut(const QString &database, bool shut)
 {
     runAsOwner(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS %2")
                                                .arg(database, shut ? QStringLiteral("false") : QStringLiteral("true")));
-    if (shut)
-        runAsOwner(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                                              "WHERE datname = '%1'").arg(database));
+    if (shut) dropConnections(database);
+}
+
+void PgServer::dropConnections(const QString &database)
+{
+    runAsOwner(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                          "WHERE datname = '%1'").arg(database));
 }
 
 QString PgServer::address(const QString &database, bool withPassword) const

@@ -33,6 +33,8 @@ public:
     // Takes no more connections to the database and ends those it has (the server out of reach
     // for the program), or takes them again.
     void shutOut(const QString &database, bool shut);
+    // Ends every connection to the database (as a restart of the server would).
+    void dropConnections(const QString &database);
 
     QString user() const { return m_user; }
     QString password() const { return m_password; }
