@@ -15,6 +15,7 @@ struct BulkInsert::Engine {
     sqlite3 *handle = nullptr;
     sqlite3_stmt *statement = nullptr;
     std::unique_ptr<QSqlQuery> query;   // another engine
+    Database *db = nullptr;
 
     ~Engine()
     {
@@ -51,6 +52,7 @@ BulkInsert::BulkInsert(Database &db, const QString &table, const QStringList &co
         if (rc != SQLITE_OK) m_engine->fail(rc);
         return;
     }
+    m_engine->db = &db;
     m_engine->query = std::make_unique<QSqlQuery>(connection);
     if (!m_engine->query->prepare(sql))
         throw DbError(m_engine->query->lastError().text());
@@ -61,9 +63,18 @@ BulkInsert::~BulkInsert() = default;
 void BulkInsert::insert(const QVariantList &values)
 {
     if (m_engine->query) {
+        // A refused row spoils the whole transaction on PostgreSQL: inside one, each row is
+        // inserted under a savepoint, so that a refusal takes back that row alone, as on SQLite.
+        Database &db = *m_engine->db;
+        const bool guarded = db.isPostgres() && db.inTransaction();
+        if (guarded) db.executeNative(QStringLiteral("SAVEPOINT bulk_insert_row"));
         for (int i = 0; i < values.size(); ++i) m_engine->query->bindValue(i, values[i]);
-        if (!m_engine->query->exec())
-            throw DbError(m_engine->query->lastError().text());
+        if (!m_engine->query->exec()) {
+            const DbError refused(m_engine->query->lastError().text());
+            if (guarded) db.executeNative(QStringLiteral("ROLLBACK TO SAVEPOINT bulk_insert_row"));
+            throw refused;
+        }
+        if (guarded) db.executeNative(QStringLiteral("RELEASE SAVEPOINT bulk_insert_row"));
         return;
     }
     sqlite3_stmt *s = m_engine->statement;

@@ -2,6 +2,7 @@
 // the closing messages, and what stays when a line is refused.
 #include "stock/PriceList.h"
 #include "store/Regional.h"
+#include "support/BothEngines.h"
 #include "support/TestShop.h"
 
 #include <QtTest>
@@ -286,8 +287,14 @@ void TestPriceList::refusalAfterSeveralBatches()
 void TestPriceList::lineRefusedByTheDatabase()
 {
     Shop shop;
-    shop.exec(QStringLiteral("create trigger refuse before insert on magazzino when new.codbar like 'BAD*' "
-                             "begin select raise(abort, 'refused'); end"));
+    if (shop.isPostgres()) {
+        shop.db().executeNative(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                               "IF NEW.codbar LIKE 'BAD%' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $f$"));
+        shop.db().executeNative(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON magazzino FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    } else {
+        shop.exec(QStringLiteral("create trigger refuse before insert on magazzino when new.codbar like 'BAD*' "
+                                 "begin select raise(abort, 'refused'); end"));
+    }
     shop.write({line("8001", "PAN"), line("8002", "SAL"), line("BAD3", "VINO"), line("8004", "ACEITE")});
     const PriceListOutcome out = shop.run();
     QCOMPARE(out.status, PriceListOutcome::Failed);
@@ -396,5 +403,5 @@ void TestPriceList::exampleOfTheHelpFileImports()
     QCOMPARE(shop.count(), examples.size());
 }
 
-QTEST_GUILESS_MAIN(TestPriceList)
+MERCALO_TEST_MAIN_BOTH_ENGINES(TestPriceList)
 #include "tst_pricelist.moc"
