@@ -297,32 +297,41 @@ QString RegisterLink::item80(Cassa cassa, const QByteArray &p)
 
 bool RegisterLink::findArticle(const QString &openPattern, const QString &findPattern, Article &out)
 {
-    try {
-        auto rs = m_ctx.db().openRecordset(QStringLiteral("select * from magazzino where codbar like ")
-                                               + dialect::quoted(openPattern),
-                                           dbOpenSnapshot);
-        rs->findFirst(QStringLiteral("codbar like ") + dialect::quoted(findPattern));
-        if (rs->noMatch())
-            return false;
-        auto num = [&](const char *name) { return Regional::toNumber(rs->field(QLatin1String(name))); };
-        auto text = [&](const char *name) { return Null_a_default(rs->field(QLatin1String(name)), 0).toString(); };
-        out.codArt = num("cod_art");
-        out.nome = text("nome");
-        out.descrizione = text("descrizione");
-        const double aliquota = num("aliquota");
-        out.aliquota = std::isfinite(aliquota) && std::fabs(aliquota) < 1e6 ? int(aliquota) : 0;
-        out.sconto = num("sconto");
-        const QVariant offerta = rs->field(QStringLiteral("offerta"));
-        out.offerta = !offerta.isNull() && Regional::toNumber(offerta) != 0;
-        out.pv = num("prezzo_vendita");
-        out.pvi = num("prezzo_vendita_iva");
-        out.pve = num("prezzo_vendita_e");
-        out.pvie = num("prezzo_vendita_iva_e");
-        return true;
-    } catch (const DbError &) {
-        // The article cannot be read: answered as not found, nothing recorded.
-        return false;
+    // A server that dropped the connection (it restarted) is connected again and asked once more.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return readArticle(openPattern, findPattern, out);
+        } catch (const DbError &e) {
+            // The article cannot be read: answered as not found, nothing recorded.
+            if (attempt > 0 || !e.isTransient() || !m_ctx.db().isPostgres() || !m_ctx.db().serverReachable())
+                return false;
+        }
     }
+}
+
+bool RegisterLink::readArticle(const QString &openPattern, const QString &findPattern, Article &out)
+{
+    auto rs = m_ctx.db().openRecordset(QStringLiteral("select * from magazzino where codbar like ")
+                                           + dialect::quoted(openPattern),
+                                       dbOpenSnapshot);
+    rs->findFirst(QStringLiteral("codbar like ") + dialect::quoted(findPattern));
+    if (rs->noMatch())
+        return false;
+    auto num = [&](const char *name) { return Regional::toNumber(rs->field(QLatin1String(name))); };
+    auto text = [&](const char *name) { return Null_a_default(rs->field(QLatin1String(name)), 0).toString(); };
+    out.codArt = num("cod_art");
+    out.nome = text("nome");
+    out.descrizione = text("descrizione");
+    const double aliquota = num("aliquota");
+    out.aliquota = std::isfinite(aliquota) && std::fabs(aliquota) < 1e6 ? int(aliquota) : 0;
+    out.sconto = num("sconto");
+    const QVariant offerta = rs->field(QStringLiteral("offerta"));
+    out.offerta = !offerta.isNull() && Regional::toNumber(offerta) != 0;
+    out.pv = num("prezzo_vendita");
+    out.pvi = num("prezzo_vendita_iva");
+    out.pve = num("prezzo_vendita_e");
+    out.pvie = num("prezzo_vendita_iva_e");
+    return true;
 }
 
 RegisterLink::Prices RegisterLink::prices(const Article &a, double quantity) const
@@ -461,6 +470,7 @@ void RegisterLink::flushPending()
     Database &db = m_ctx.db();
     if (db.inTransaction()) return;
     try {
+        if (!db.serverReachable()) return;   // a server that went away: connected again once it is back
         db.reopenIfWritable();   // a file or folder that was read-only at the start
         db.upgradeSchema();      // a file that could not take this version's columns at the start
         db.beginTransaction();

@@ -89,6 +89,8 @@ private:
     int nextTicketOfToday(Cassa cassa);
 
     bool findArticle(const QString &openPattern, const QString &findPattern, Article &out);
+    // Throws DbError.
+    bool readArticle(const QString &openPattern, const QString &findPattern, Article &out);
     Prices prices(const Article &a, double quantity) const;
     QVariant vatRate(int aliquota);
     // `charged`: the unit price as the register was told it.

@@ -4,7 +4,9 @@
 #include "store/Schema.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QUrl>
@@ -54,6 +56,17 @@ DbError engineError(const QSqlError &e, bool postgres)
 QString newConnectionName() { return QStringLiteral("mercalo_%1").arg(connectionCounter.fetchAndAddRelaxed(1)); }
 
 constexpr const char *kSyncedCommits = "FULL";
+
+// What every connection to a server is set to when it opens.
+void applyServerSettings(QSqlDatabase &db)
+{
+    // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
+    QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
+    // A lock held by another PC is waited for as long as SQLite waits for its file's (the busy
+    // timeout), then the statement is refused as one that may be tried again: a register's tick
+    // never hangs behind another PC's long transaction.
+    QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 3000"));
+}
 
 void applyPragmas(QSqlDatabase &db)
 {
@@ -171,6 +184,30 @@ bool Database::reopenIfWritable()
     return true;
 }
 
+bool Database::serverReachable()
+{
+    if (!isPostgres()) return true;
+    if (m_inTransaction) return true;
+    QSqlDatabase db = connection();
+    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))) return true;
+    constexpr qint64 kRetryAfterFailureMs = 5000;
+    if (m_sinceFailedReconnect.isValid() && m_sinceFailedReconnect.elapsed() < kRetryAfterFailureMs) return false;
+    // The statements prepared on the lost connection go with it.
+    m_prepared.clear();
+    db.close();
+    // A server out of reach on the network is given two seconds, not the start's ten.
+    QString options = db.connectOptions();
+    options.replace(QRegularExpression(QStringLiteral("connect_timeout=[0-9]+")), QStringLiteral("connect_timeout=2"));
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        m_sinceFailedReconnect.start();
+        return false;
+    }
+    m_sinceFailedReconnect.invalidate();
+    applyServerSettings(db);
+    return true;
+}
+
 Database::Database(const QString &path, const QString &connectionName, dialect::Target target)
     : m_path(path), m_connectionName(connectionName), m_target(target)
 {
@@ -233,12 +270,7 @@ QSqlDatabase connectServer(const QString &address, const QString &name)
         QSqlDatabase::removeDatabase(name);
         throw DbError(QStringLiteral("No se puede conectar con la base de datos %1: %2").arg(shown, why));
     }
-    // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
-    QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
-    // A lock held by another PC is waited for as long as SQLite waits for its file's (the busy
-    // timeout), then the statement is refused as one that may be tried again: a register's tick
-    // never hangs behind another PC's long transaction.
-    QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 3000"));
+    applyServerSettings(db);
     return db;
 }
 

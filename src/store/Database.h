@@ -7,6 +7,7 @@
 #include "store/Dialect.h"
 #include "store/Recordset.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QSqlDatabase>
@@ -50,6 +51,11 @@ public:
     // Reopened for writing once a read-only file or folder can be written again; true when it was.
     bool reopenIfWritable();
     bool isReadOnlyOpen() const { return m_readOnlyOpen; }
+    // On a server: whether it answers now. A connection that was lost (the server restarted, the
+    // network came back) is opened again; after a failed attempt the next waits a few seconds,
+    // so that a server out of reach does not hold the window up at every call. Inside a transaction nothing is tried:
+    // a transaction lost with its connection is the caller's to repeat. A file always answers.
+    bool serverReachable();
     // False while the file lacks what this version adds (it could not take it at the start).
     bool isSchemaCurrent() const { return m_schemaCurrent; }
     // Less free space than this on the shop's disk counts as a full disk at the start.
@@ -153,6 +159,7 @@ private:
     bool m_inTransaction = false;
     WriteProblem m_writeProblem = WriteProblem::None;
     bool m_readOnlyOpen = false;
+    QElapsedTimer m_sinceFailedReconnect;   // since the last attempt to connect again, when it failed
     bool m_schemaCurrent = true;
     bool m_runningTotals = false;
 };

@@ -14,7 +14,8 @@ struct LinkRig {
     FakeLine a, b;
     RegisterLink link{shop.ctx};
 
-    explicit LinkRig(bool rk40 = true)
+    explicit LinkRig(bool rk40 = true, mercalo::test::Engine engine = mercalo::test::currentEngine())
+        : shop(QDate(2026, 12, 13), engine)
     {
         shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (0, 0)"));
         shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));

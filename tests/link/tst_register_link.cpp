@@ -1,5 +1,6 @@
 // The register dialogue of both models against a real shop database, through fake lines.
 #include "LinkRig.h"
+#include "support/PgServer.h"
 #include "store/Solvara.h"
 
 #include <QTemporaryDir>
@@ -836,6 +837,45 @@ private slots:
         QCOMPARE(rig.lines(), 3);
         close();
         QCOMPARE(stock(rig.shop, x), 20.0 - 6);
+    }
+
+    // A shop on a server that goes away: the register is answered "unknown" for what cannot be
+    // read, nothing is recorded meanwhile, and once the server is back the link connects again by
+    // itself; a close that could not be made is made with the next one.
+    void serverGoneAndBack()
+    {
+        using mercalo::test::PgServer;
+        LinkRig rig(true, mercalo::test::Engine::Postgres);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        const QString name = rig.shop.value(QStringLiteral("select current_database()")).toString();
+        char tag = '0';
+        auto sell = [&](const char *thousandths) {
+            rig.a.input = itemFrame40(++tag, kBarcode.toLatin1(), thousandths);
+            rig.link.tick(Cassa::A);
+            return rig.a.takeLast();
+        };
+        const QString priced = pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000");
+        QCOMPARE(payload40(sell("1000")), priced);
+
+        PgServer::shared().shutOut(name, true);
+        const QByteArray unknown = sell("2000");
+        QCOMPARE(unknown, rk40::frame(tag, ""));   // unknown: no price, no line
+        rig.a.input = closeFrame40(++tag);
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 1.0);   // the ticket could not be read: it keeps its number
+        QCOMPARE(rig.link.pendingSaleLines(), 0);
+
+        PgServer::shared().shutOut(name, false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.shop.db().serverReachable(), 10000);
+        PgServer::shared().dropConnections(name);   // as a restart of the server: the link connects again
+        QCOMPARE(payload40(sell("3000")), priced);
+        rig.a.input = closeFrame40(++tag);
+        rig.link.tick(Cassa::A);
+        QCOMPARE(rig.a.takeLast(), rk40::frame(tag, "*TSCASSA A- 2"));
+        QCOMPARE(rig.lines(), 2);
+        QCOMPARE(stock(rig.shop, x), 20.0 - 1 - 3);
+        QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
     }
 
     // A close while earlier writes are kept: the ticket just closed counts as closed, whether its

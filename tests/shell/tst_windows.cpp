@@ -12,6 +12,7 @@
 #include "shell/ui/ReportedPrinting.h"
 #include "shell/ui/StatusLine.h"
 #include "store/Regional.h"
+#include "support/PgServer.h"
 #include "support/TestShop.h"
 #include "uikit/ChildWindow.h"
 #include "uikit/ClosingShrink.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace mercalo;
 using namespace mercalo::shell;
@@ -238,6 +240,31 @@ private slots:
         const int started = shop.outside.started.size();
         QTest::mouseClick(status->field(QStringLiteral("impreso")), Qt::LeftButton);
         QCOMPARE(shop.outside.started.size(), started);
+    }
+
+    // A shop on a server: the status line says when the server cannot be reached, and the
+    // program connects again by itself once it can.
+    void theStatusLineSaysWhenTheServerIsOutOfReach()
+    {
+        TestShop shop(QDate(2026, 12, 13), Engine::Postgres);
+        MainWindow main(shop.ctx, quietOptions());
+        main.show();
+        auto *timer = main.findChild<QTimer *>(QStringLiteral("statusTimer"));
+        QVERIFY(timer);
+        timer->start();   // as the start of the program does
+        StatusLine *status = main.statusLine();
+        QTest::qWait(1500);
+        QVERIFY(status->text(QStringLiteral("basedatos")).isEmpty());
+
+        const QString name = shop.value(QStringLiteral("select current_database()")).toString();
+        PgServer::shared().shutOut(name, true);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(QStringLiteral("basedatos")),
+                                  QStringLiteral("Sin conexion con la base de datos ") + shop.db().path(), 5000);
+        QVERIFY(!status->text(QStringLiteral("basedatos")).contains(PgServer::shared().password()));
+
+        PgServer::shared().shutOut(name, false);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text(QStringLiteral("basedatos")).isEmpty(), 10000);
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from generale")).toInt(), 1);
     }
 
     void menuEntriesStartOutsidePrograms()

@@ -233,6 +233,22 @@ private slots:
         QVERIFY(lost);
         QVERIFY2(lost->isTransient(), qPrintable(lost->text()));
         QVERIFY(!lost->text().contains(server().password()));
+
+        // The connection comes back by itself, with its prepared statements made again.
+        QVERIFY(db->serverReachable());
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (2, 10)"));
+        QCOMPARE(db->firstField(QStringLiteral("select sum(iva) from aliquote")).toInt(), 31);
+
+        // A server that takes no connection is out of reach until it takes them again.
+        const QString name = db->firstField(QStringLiteral("select current_database()")).toString();
+        other.reset();
+        server().shutOut(name, true);
+        QVERIFY(!db->serverReachable());
+        QVERIFY(!db->serverReachable());   // asked again at once: no new attempt, no wait
+        server().shutOut(name, false);
+        QTRY_VERIFY_WITH_TIMEOUT(db->serverReachable(), 10000);
+        QCOMPARE(db->firstField(QStringLiteral("select count(*) from aliquote")).toInt(), 2);
     }
 
     // A read view sees the shop as it was when it opened, whatever is written meanwhile.

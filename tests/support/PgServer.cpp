@@ -199,6 +199,27 @@ QString PgServer::createDatabase()
     return address(name);
 }
 
+void PgServer::runAsOwner(const QString &database, const QString &statement)
+{
+    runTool(QStringLiteral("psql"), {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(m_port),
+                                     QStringLiteral("-U"), m_user, QStringLiteral("-d"), database, QStringLiteral("-X"),
+                                     QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                     QStringLiteral("-c"), statement});
+}
+
+void PgServer::shutOut(const QString &database, bool shut)
+{
+    runAsOwner(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE \"%1\" WITH ALLOW_CONNECTIONS %2")
+                                               .arg(database, shut ? QStringLiteral("false") : QStringLiteral("true")));
+    if (shut) dropConnections(database);
+}
+
+void PgServer::dropConnections(const QString &database)
+{
+    runAsOwner(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                          "WHERE datname = '%1'").arg(database));
+}
+
 QString PgServer::address(const QString &database, bool withPassword) const
 {
     return QStringLiteral("postgresql://%1%2@127.0.0.1:%3/%4")

@@ -27,6 +27,15 @@ public:
     // The address of an existing database on this server, with the password when `withPassword`.
     QString address(const QString &database, bool withPassword = true) const;
 
+    // Runs one statement as the server's owner, connected to `database` (e.g. "postgres" to
+    // act on a shop's database from outside it). Throws std::runtime_error.
+    void runAsOwner(const QString &database, const QString &statement);
+    // Takes no more connections to the database and ends those it has (the server out of reach
+    // for the program), or takes them again.
+    void shutOut(const QString &database, bool shut);
+    // Ends every connection to the database (as a restart of the server would).
+    void dropConnections(const QString &database);
+
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     int port() const { return m_port; }

@@ -232,6 +232,7 @@ void MainWindow::backupOnDemand()
 
 void MainWindow::refreshLinkStatus()
 {
+    showDatabaseReach();
     for (link::Cassa c : {link::Cassa::A, link::Cassa::B}) {
         const QString name = c == link::Cassa::A ? QStringLiteral("cajaA") : QStringLiteral("cajaB");
         const link::RegisterStatus st = m_polling.status(c);
@@ -244,6 +245,20 @@ void MainWindow::refreshLinkStatus()
                                                                             : StatusLine::Tone::Normal;
         m_statusLine->setField(name, link::statusText(c, st), tone);
     }
+}
+
+void MainWindow::showDatabaseReach()
+{
+    // A shop on a server: in red while the server cannot be reached (the registers' articles
+    // are answered as not found meanwhile, and what they were already answered for waits
+    // among the pending sales), gone once it answers again.
+    if (!m_ctx.Base_dati || !m_ctx.db().isPostgres()) return;
+    if (m_ctx.db().serverReachable())
+        m_statusLine->hideField(QStringLiteral("basedatos"));
+    else
+        m_statusLine->setField(QStringLiteral("basedatos"),
+                               QStringLiteral("Sin conexion con la base de datos %1").arg(m_ctx.db().path()),
+                               StatusLine::Tone::Alarm);
 }
 
 void MainWindow::showPendingSales(int count)

@@ -80,6 +80,7 @@ private:
     void openText(const QString &file);
     QMdiSubWindow *addChild(const QString &name, QWidget *widget);
     void buildStatusLine();
+    void showDatabaseReach();
     void backupOnDemand();
 
     Context &m_ctx;
