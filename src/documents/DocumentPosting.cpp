@@ -54,7 +54,40 @@ QString partyValues(const auto &shop, const auto &customer)
            + q(customer.indirizzo) + QStringLiteral(", ") + q(customer.citta) + QStringLiteral(", ") + q(customer.codFisc);
 }
 
+QString yearStart(const QDate &today) { return QStringLiteral("datevalue('01/01/") + QString::number(today.year()) + QStringLiteral("')"); }
+
 } // namespace
+
+int DocumentPosting::takeNumber(bool deliveryNote, double proposed)
+{
+    // Called after lockForNumbering: no other PC numbers a document of this series until the
+    // posting commits. The window's number stands while no document of the year has it; when
+    // another PC took it meanwhile, the next free one (the user is told).
+    Database &db = m_ctx.db();
+    const QString table = deliveryNote ? QStringLiteral("new_ddt") : QStringLiteral("new_fattura");
+    const QString column = deliveryNote ? QStringLiteral("cod_ddt") : QStringLiteral("cod_fat");
+    const QString dateColumn = deliveryNote ? QStringLiteral("data_ddt") : QStringLiteral("data_fat");
+    const double taken = Regional::toNumber(db.firstField(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ")
+                                                          + column + QLatin1Char('=') + num(proposed) + QStringLiteral(" and ")
+                                                          + dateColumn + QStringLiteral(">=") + yearStart(m_ctx.today())));
+    if (taken == 0)
+        return int(proposed);
+    // Prossimo_dell_anno gives 1 on a failure, which must not pass for a free number here.
+    const QVariant max = db.firstField(QStringLiteral("select max ( ") + column + QStringLiteral(" ) + 1  from ") + table
+                                       + QStringLiteral(" where ") + dateColumn + QStringLiteral(">=") + yearStart(m_ctx.today()));
+    return max.isNull() ? int(proposed) : int(Regional::toNumber(max));
+}
+
+void DocumentPosting::tellNumber(bool deliveryNote, double proposed, int posted)
+{
+    if (posted == int(proposed))
+        return;
+    m_ctx.messages->inform(QStringLiteral("El N° ") + QString::number(qint64(proposed))
+                           + QStringLiteral(" ya fue usado en otro puesto: ")
+                           + (deliveryNote ? QStringLiteral("el D.d.t. se registro con el N° ")
+                                           : QStringLiteral("la factura se registro con el N° "))
+                           + QString::number(posted));
+}
 
 DocumentPosting::DocumentPosting(Context &ctx, ArticleSnapshot &articles) : m_ctx(ctx), m_articles(articles) {}
 
@@ -160,8 +193,13 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
     const QString s5 = hashDate(*date);
     const QString pickUpLiteral = pickUp ? hashDate(*pickUp) : QStringLiteral("Null");
 
+    int posted = 0;
     const auto refused = writeAll([&] {
         Database &db = m_ctx.db();
+        // The line numbers and the document's number are taken here, as the one writer of these
+        // tables: two PCs posting at the same moment get n and n + 1.
+        db.lockForNumbering({QStringLiteral("scontrino"), note ? QStringLiteral("new_ddt") : QStringLiteral("new_fattura")});
+        posted = takeNumber(note, *number);
         // The register-F number is the next one of the document's own date, so a document dated
         // another day never shares its lines (and their stock) with an earlier one.
         const int n = Prossimo_del_giorno(db, *date, QStringLiteral("scontrino"), QStringLiteral("cod_sco"),
@@ -180,7 +218,7 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
 
         if (!note) {
             db.execute(QStringLiteral("insert into new_fattura (cod_fat,cod_sco,") + kShopColumns
-                       + QStringLiteral(",pagamento,data_fat,euro,colli,peso,porto, mezzo, flag_reg) values(") + num(*number)
+                       + QStringLiteral(",pagamento,data_fat,euro,colli,peso,porto, mezzo, flag_reg) values(") + num(posted)
                        + QStringLiteral(", ") + num(n) + QStringLiteral(", ") + partyValues(shop, customer) + QStringLiteral(", ")
                        + q(transportField(form, 10)) + QStringLiteral(", ") + s5 + QStringLiteral(", ")
                        + (m_ctx.Usa_euro ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(", ")
@@ -195,7 +233,7 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
             db.execute(QStringLiteral("insert into new_ddt (cod_ddt,cod_sco,data_ddt,") + kShopColumns
                        + QStringLiteral(",mezzo,flag_fat,luogo_dest,est_beni,n_colli,peso,porto,vettore,") + pickUpColumns
                        + QStringLiteral(",annotazioni,cau_tra,mezzo2,pagamento, flag_reg, ") + otherDate + QStringLiteral(")  values(")
-                       + num(*number) + QStringLiteral(", ") + num(n) + QStringLiteral(", ") + s5 + QStringLiteral(", ")
+                       + num(posted) + QStringLiteral(", ") + num(n) + QStringLiteral(", ") + s5 + QStringLiteral(", ")
                        + partyValues(shop, customer) + QStringLiteral(", ") + q(form.transportBy) + QStringLiteral(", 0, ")
                        + q(destination) + QStringLiteral(", ") + q(transportField(form, 0)) + QStringLiteral(", ")
                        + q(transportField(form, 7)) + QStringLiteral(", ") + q(transportField(form, 8)) + QStringLiteral(", ")
@@ -206,9 +244,10 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
                        + pickUpLiteral + QLatin1Char(')'));
         }
 
-        // Stock of the document's own lines.
+        // Stock of the document's own lines, by article (the order in which every writer of
+        // the stock takes its rows, so two PCs never wait for each other's).
         auto rs = db.openRecordset(QStringLiteral("select * from scontrino where data= datevalue('") + Regional::formatDate(*date)
-                                       + QStringLiteral("') and cod_sco=") + num(n) + QStringLiteral(" and flag_reg='F'"),
+                                       + QStringLiteral("') and cod_sco=") + num(n) + QStringLiteral(" and flag_reg='F' order by cod_art"),
                                    dbOpenDynaset);
         for (; !rs->eof(); rs->moveNext()) {
             const QString code = num(Regional::toNumber(Null_a_default(rs->field(QStringLiteral("cod_art")), 1)));
@@ -222,6 +261,8 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
     if (refused)
         return refusedWrite(*refused);
 
+    tellNumber(note, *number, posted);
+    form.number = QString::number(posted);
     if (!note)
         m_ctx.messages->inform(QStringLiteral(" Introducion Factura terminada"));
     else
@@ -229,7 +270,7 @@ PostingResult DocumentPosting::postTypedDocument(DocumentForm &form, const Party
     if (!carrier && note)
         form.transport[9] = QStringLiteral(" ");
     if (!note)
-        printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number)), form.date);
+        printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(posted), form.date);
     else
         print(QStringLiteral("ddt.rpt"), QStringLiteral("{new_ddt.cod_sco} =") + num(m_lineGroup)
                                              + QStringLiteral(" and {new_ddt.data_ddt} = date(") + Data_crystal(form.date) + QLatin1Char(')'));
@@ -261,21 +302,38 @@ PostingResult DocumentPosting::postTicketInvoice(DocumentForm &form, const Party
     if (Regional::toNumber(Null_a_default(rs->field(QStringLiteral("flag_fat")), 1)) != 0)
         return refuse(QStringLiteral("Ticket ya facturado"), FormField::Text9);
 
+    int posted = 0;
+    bool invoicedMeanwhile = false;
     const auto refused = writeAll([&] {
+        Database &db = m_ctx.db();
+        db.lockForNumbering({QStringLiteral("scontrino"), QStringLiteral("new_fattura")});
+        // Another PC may have invoiced the ticket since it was read.
+        if (Regional::toNumber(db.firstField(QStringLiteral("select count(*) from scontrino where cod_sco=") + num(*ticket)
+                                             + QStringLiteral(" and data= ") + s5 + QStringLiteral(" and flag_reg=") + q(letter)
+                                             + QStringLiteral(" and flag_fat<>0")))
+            != 0) {
+            invoicedMeanwhile = true;
+            return;
+        }
+        posted = takeNumber(false, *number);
         m_ctx.db().execute(QStringLiteral("insert into new_fattura (cod_fat,cod_sco,") + kShopColumns
-                           + QStringLiteral(",mezzo,colli,cod_sco2,data_fat,euro, flag_reg) values(") + num(*number)
+                           + QStringLiteral(",mezzo,colli,cod_sco2,data_fat,euro, flag_reg) values(") + num(posted)
                            + QStringLiteral(", ") + num(*ticket) + QStringLiteral(", ") + partyValues(shop, customer)
                            + QStringLiteral(", 'Destinatario', 'Visibile', ") + num(*ticket) + QStringLiteral(", ") + s5
                            + QStringLiteral(", ") + num(m_ctx.Usa_euro ? -1 : 0) + QStringLiteral(", ") + q(letter) + QLatin1Char(')'));
         // Only the ticket's first line carries the mark.
         rs->edit();
-        rs->setField(QStringLiteral("flag_fat"), *number);
+        rs->setField(QStringLiteral("flag_fat"), posted);
         rs->update();
     });
     if (refused)
         return refusedWrite(*refused);
+    if (invoicedMeanwhile)
+        return refuse(QStringLiteral("Ticket ya facturado"), FormField::Text9);
 
-    printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(qint64(*number)), form.date);
+    tellNumber(false, *number, posted);
+    form.number = QString::number(posted);
+    printInvoice(QStringLiteral("{new_fattura.cod_fat} =") + QString::number(posted), form.date);
     return done();
 }
 
@@ -305,10 +363,23 @@ PostingResult DocumentPosting::postDdtInvoice(DocumentForm &form)
         return refuse(QStringLiteral("D.d.t ya facturado"), FormField::Text9);
     const double codDdt = Regional::toNumber(ddt->field(QStringLiteral("cod_ddt")));
 
+    int posted = 0;
+    bool invoicedMeanwhile = false;
     const auto refused = writeAll([&] {
+        Database &db = m_ctx.db();
+        db.lockForNumbering({QStringLiteral("new_ddt"), QStringLiteral("new_fattura")});
+        // Another PC may have invoiced the delivery note since it was read.
+        if (Regional::toNumber(db.firstField(QStringLiteral("select count(*) from new_ddt where cod_ddt=") + num(*ddtNumber)
+                                             + QStringLiteral(" and data_ddt>=#01/01/") + year + QStringLiteral("# and data_ddt<=#31/12/")
+                                             + year + QStringLiteral("# and flag_fat<>0")))
+            != 0) {
+            invoicedMeanwhile = true;
+            return;
+        }
+        posted = takeNumber(false, *number);
         auto inv = m_ctx.db().openRecordset(QStringLiteral("select * from new_fattura"), dbOpenDynaset);
         inv->addNew();
-        inv->setField(QStringLiteral("cod_fat"), *number);
+        inv->setField(QStringLiteral("cod_fat"), posted);
         inv->setField(QStringLiteral("euro"), m_ctx.Usa_euro);
         for (const char *c : {"cod_ddt", "cod_sco", "data_ddt", "mezzo", "pagamento", "porto", "peso", "nome_c", "nome_p",
                               "indirizzo_c", "indirizzo_p", "citta_c", "citta_p", "cod_fisc_c", "cod_fisc_p"}) {
@@ -320,11 +391,16 @@ PostingResult DocumentPosting::postDdtInvoice(DocumentForm &form)
         inv->setField(QStringLiteral("flag_reg"), QStringLiteral("F"));
         inv->update();
         ddt->edit();
-        ddt->setField(QStringLiteral("flag_fat"), *number);
+        ddt->setField(QStringLiteral("flag_fat"), posted);
         ddt->update();
     });
     if (refused)
         return refusedWrite(*refused);
+    if (invoicedMeanwhile)
+        return refuse(QStringLiteral("D.d.t ya facturado"), FormField::Text9);
+
+    tellNumber(false, *number, posted);
+    form.number = QString::number(posted);
 
     printInvoice(QStringLiteral("{new_fattura.cod_ddt} =") + num(codDdt), form.date);
     return done();

@@ -57,7 +57,8 @@ public:
     // `articles` is the entry window's snapshot of magazzino: the lines' articles are read from it.
     DocumentPosting(Context &ctx, ArticleSnapshot &articles);
 
-    // Posts the form, or refuses it with one message and writes nothing. The form's customer
+    // Posts the form, or refuses it with one message and writes nothing. The form's number
+    // becomes the one the document got (another PC may have taken the proposed one). The form's customer
     // code takes a customer handed over by the customer window; a delivery note not by carrier
     // gets one blank as carrier. After a posting Cliente_nuovo is -1.
     PostingResult post(DocumentForm &form);
@@ -87,6 +88,11 @@ private:
     PostingResult postDdtInvoice(DocumentForm &form);
     PostingResult postTypedDocument(DocumentForm &form, const Party &customer, const Party &shop);
 
+    // The document's number, taken inside the posting's transaction (after lockForNumbering):
+    // the proposed one, or the next free one of the year when another PC took it meanwhile.
+    int takeNumber(bool deliveryNote, double proposed);
+    // Tells the user the number the document got when it is not the one the window showed.
+    void tellNumber(bool deliveryNote, double proposed, int posted);
     // Runs the writes in one transaction; the engine's text when they were refused (all undone).
     std::optional<QString> writeAll(const std::function<void()> &writes);
     PostingResult refusedWrite(const QString &engineText);

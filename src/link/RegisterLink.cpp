@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace mercalo::link {
 
@@ -409,34 +410,55 @@ void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p
     write(op);
 }
 
-void RegisterLink::write(const PendingOp &op)
+std::optional<double> RegisterLink::write(const PendingOp &op)
 {
     // What is kept waits for nothing newer: the order of the writes is the order of the sales.
     if (!m_pending.isEmpty()) {
         m_pending.append(op);
-        return;
+        return std::nullopt;
     }
     try {
-        apply(op);
+        return apply(op);
     } catch (const DbError &e) {
-        // A refusal that goes away by itself (read-only, full disk, a file that could not yet take
-        // this version's columns) keeps the write for later; any other failure is skipped, the
-        // register gets its answer all the same.
+        // A refusal that goes away by itself (read-only, full disk, a server that cannot be
+        // reached, a file that could not yet take this version's columns) keeps the write for
+        // later; any other failure is skipped, the register gets its answer all the same.
         if (e.isTransient() || !m_ctx.db().isSchemaCurrent()) m_pending.append(op);
+    }
+    return std::nullopt;
+}
+
+void RegisterLink::numbered(const std::function<void()> &work)
+{
+    Database &db = m_ctx.db();
+    const bool own = !db.inTransaction();
+    if (own) db.beginTransaction();
+    try {
+        db.lockForNumbering({QStringLiteral("scontrino")});
+        work();
+        if (own) db.commit();
+    } catch (const DbError &) {
+        if (own) {
+            try { db.rollback(); } catch (const DbError &) {}
+        }
+        throw;
     }
 }
 
-void RegisterLink::apply(const PendingOp &op)
+double RegisterLink::apply(const PendingOp &op)
 {
     if (op.kind == PendingOp::SaleLine) {
-        // One statement: the line is written whole or not at all.
-        const int id = Prossimo_codice(m_ctx.db(), QStringLiteral("scontrino"), QStringLiteral("id_sco"));
-        QString statement = op.statement;
-        statement.replace(statement.indexOf(QLatin1String("{id}")), 4, number(id));
-        m_ctx.db().execute(statement);
-    } else {
-        takeOffStock(op.cassa);
+        // The id is taken in the transaction that writes the line: another PC selling at the
+        // same moment waits for it and takes the next one.
+        numbered([&] {
+            const int id = Prossimo_codice(m_ctx.db(), QStringLiteral("scontrino"), QStringLiteral("id_sco"));
+            QString statement = op.statement;
+            statement.replace(statement.indexOf(QLatin1String("{id}")), 4, number(id));
+            m_ctx.db().execute(statement);
+        });
+        return 0;
     }
+    return takeOffStock(op.cassa);
 }
 
 void RegisterLink::flushPending()
@@ -456,6 +478,8 @@ void RegisterLink::flushPending()
         return;
     }
     try {
+        // Before the first write: the kept lines take their ids as one writer.
+        db.lockForNumbering({QStringLiteral("scontrino")});
         for (const PendingOp &op : m_pending.ops())
             apply(op);
         // Recorded with the writes: after a crash the journal is not written a second time.
@@ -575,21 +599,21 @@ bool RegisterLink::hasOpenLines(Cassa cassa)
     return q.next();
 }
 
-void RegisterLink::takeOffStock(Cassa cassa)
+double RegisterLink::takeOffStock(Cassa cassa)
 {
     // Every line of the register not yet taken off stock: the ticket being closed, and the lines
     // of a ticket that was never closed (the program stopped while it was open), whatever their
     // numbers and dates. They are taken off once: the stock statements and the clearing of their
-    // mark commit together.
+    // mark commit together, as one writer of scontrino (a close on another PC waits for it).
     Database &db = m_ctx.db();
-    bool ownTransaction = false;
-    if (!db.inTransaction()) {
-        db.beginTransaction();   // a refusal here is the caller's to keep
-        ownTransaction = true;
-    }
-    try {
+    double next = 0;
+    numbered([&] {
+        // The next ticket number is taken before the stock is touched, in the same transaction.
+        next = nextTicketAfterClose(cassa);
+        // By article: two PCs closing tickets of the same articles update their rows in one
+        // order, so neither waits for the other's row while holding one it wants.
         QSqlQuery lines = db.run(QStringLiteral("SELECT quanti, cod_art FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ? "
-                                                "ORDER BY id_sco"), {letter(cassa)});
+                                                "ORDER BY cod_art, id_sco"), {letter(cassa)});
         QList<std::pair<QString, QString>> rows;
         while (lines.next())
             rows.append({Regional::plainDecimal(Regional::toNumber(Null_a_default(lines.value(0), 1))),
@@ -611,13 +635,8 @@ void RegisterLink::takeOffStock(Cassa cassa)
         }
         db.execute(QStringLiteral("update scontrino set da_scaricare=0 where da_scaricare=1 and flag_reg='") + letter(cassa)
                    + QLatin1Char('\''));
-        if (ownTransaction) db.commit();
-    } catch (const DbError &) {
-        if (ownTransaction) {
-            try { db.rollback(); } catch (const DbError &) {}
-        }
-        throw;
-    }
+    });
+    return next;
 }
 
 void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
@@ -641,18 +660,19 @@ void RegisterLink::Chiusura_scontrino(Cassa cassa, bool rk40)
         // A ticket without lines changes nothing: the number stays and the answer is "*P".
         if (!hasLines)
             return;
-        // The next number is taken before the stock is touched.
-        ticket(cassa) = nextTicketAfterClose(cassa);
+        // The next number is taken before the stock is touched, in the close's transaction (a
+        // close that is kept for later takes it from what is known now).
+        const auto written = write(close);
+        ticket(cassa) = written ? *written : nextTicketAfterClose(cassa);
         const QString reply = QStringLiteral("*TSCASSA ") + letter(cassa) + QLatin1Char('-') + number(ticket(cassa));
         for (int pass = 0; pass <= 2000; ++pass)   // the register's short busy wait
             s.risposta = reply;
-        write(close);
         return;
     }
 
     if (hasLines) {
-        write(close);
-        ticket(cassa) = nextTicketAfterClose(cassa);
+        const auto written = write(close);
+        ticket(cassa) = written ? *written : nextTicketAfterClose(cassa);
     } else {
         // A ticket without lines keeps its number; the kept lines count as written, or a number
         // already used today would be handed out again.

@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace mercalo::link {
 
 class RegisterLink {
@@ -92,14 +95,19 @@ private:
     QVariant vatRate(int aliquota);
     // `charged`: the unit price as the register was told it.
     void recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva, double charged);
-    // A write of the link: done now, or kept when the database refuses it for a while.
-    void write(const PendingOp &op);
-    // Throws DbError.
-    void apply(const PendingOp &op);
+    // A write of the link: done now (what apply gave back), or kept when the database refuses
+    // it for a while.
+    std::optional<double> write(const PendingOp &op);
+    // Throws DbError. A close gives back the register's next ticket number, a sale line 0.
+    double apply(const PendingOp &op);
+    // Runs the work in a transaction (the one open, or its own) that numbers scontrino's rows
+    // as their one writer (Database::lockForNumbering). Throws DbError, its own undone.
+    void numbered(const std::function<void()> &work);
     void flushPending();
-    // The register's lines not yet taken off stock, taken off in one transaction. Throws DbError
-    // when the database refused it for a while (nothing is then changed).
-    void takeOffStock(Cassa cassa);
+    // The register's lines not yet taken off stock, taken off in one transaction that also takes
+    // the register's next ticket number (given back). Throws DbError when the database refused
+    // it for a while (nothing is then changed).
+    double takeOffStock(Cassa cassa);
     bool hasOpenLines(Cassa cassa);
     double nextTicketAfterClose(Cassa cassa);
     QString item80(Cassa cassa, const QByteArray &payload);

@@ -71,17 +71,12 @@ BookingResult bookStock(Context &ctx, const QVariantHash &gridRow, const QString
 
     if (rs && !rs->eof()) {
         // 4. Load or unload; the reorder quantity follows when a wanted stock is set.
+        // Single statements on the stored stock, never a value read earlier: a ticket closed
+        // meanwhile on another PC is not undone.
         try {
-            rs->edit();
-            const double stock = number(rs->field(QStringLiteral("giacenza"))) + q;
-            rs->setField(QStringLiteral("giacenza"), stock);
-            const double wanted = number(rs->field(QStringLiteral("previsto")));
-            if (wanted > 0)
-                rs->setField(QStringLiteral("integrazione"), wanted - stock);
-            rs->update();
+            addToStock(db, codeValue, q);
             result.stockUpdated = true;
         } catch (const DbError &) {
-            rs->cancelUpdate();
         }
     } else if (rs) {
         // 5. The row is gone (deleted since the grid read it): make it again from the grid's row.

@@ -62,6 +62,10 @@ void applyServerSettings(QSqlDatabase &db)
 {
     // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
     QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
+    // A lock held by another PC is waited for as long as SQLite waits for its file's (the busy
+    // timeout), then the statement is refused as one that may be tried again: a register's tick
+    // never hangs behind another PC's long transaction.
+    QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 3000"));
 }
 
 void applyPragmas(QSqlDatabase &db)
@@ -774,9 +778,32 @@ void Database::beginTransaction()
     if (m_inTransaction)
         throw DbError(QStringLiteral("Ya hay una transaccion abierta."));
     QSqlDatabase db = connection();
-    if (!db.transaction())
+    if (!isPostgres() && !m_readOnlyOpen) {
+        // IMMEDIATE: the transaction holds the file's write lock from its first statement, so
+        // what it reads (a max + 1 above all) no other program can change before it commits. A
+        // deferred one would read, then fail at its first write once another program had
+        // written meanwhile. Another writer waits for it (busy_timeout), readers never do.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw engineError(q.lastError(), false);
+    } else if (!db.transaction()) {
         throw engineError(db.lastError(), isPostgres());
+    }
     m_inTransaction = true;
+}
+
+void Database::lockForNumbering(const QStringList &tables)
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("Numeracion fuera de una transaccion."));
+    // SQLite: the IMMEDIATE transaction already holds the only write lock of the file.
+    if (!isPostgres())
+        return;
+    // SHARE ROW EXCLUSIVE conflicts with itself and with every insert, update and delete on
+    // the table, not with reads: the other PC's numbering writer waits until this transaction
+    // ends, then reads the max with this one's rows in it.
+    for (const QString &table : tables)
+        run(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
 }
 
 void Database::commit()

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -91,7 +92,17 @@ public:
     // before writing into a file that could not take it then). Throws DbError.
     void upgradeSchema();
 
+    // Begins a write transaction (on SQLite it takes the file's write lock at once).
     void beginTransaction();
+    // Rows numbered by max + 1 (a sale line's id_sco, a ticket's cod_sco, an invoice's cod_fat)
+    // get their number inside the transaction that writes them, after this call: until that
+    // transaction ends no other connection, on this PC or another, writes the tables, so two
+    // postings at the same moment get n and n + 1. A lock rather than a unique key and a retry:
+    // the numbers are max + 1 over a day or a year, which no unique key of the tables expresses,
+    // and a retry would have to undo the whole posting. Call it first in the transaction, before
+    // any write to these tables, always in the order scontrino, new_ddt, new_fattura (so two
+    // writers never wait for each other). Throws DbError (outside a transaction too).
+    void lockForNumbering(const QStringList &tables);
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }

@@ -2,6 +2,8 @@
 
 #include "store/Regional.h"
 
+#include <cmath>
+
 namespace mercalo {
 
 QVariant Null_a_default(const QVariant &value, int kind)
@@ -91,6 +93,15 @@ void Scrivi_acquisto(Database &db, const QDate &today, double code, double quant
                + Regional::numberText(code) + QLatin1Char(',') + Regional::numberText(quantity) + QLatin1Char(',')
                + Regional::numberText(value) + QLatin1Char(',') + Regional::numberText(euroValue) + QStringLiteral(",'")
                + Regional::formatDate(today) + QStringLiteral("')"));
+}
+
+void addToStock(Database &db, double code, double quantity)
+{
+    // A whole code is bound as a whole number, so the server finds the row by its index.
+    const QVariant key = code == std::floor(code) && std::fabs(code) < 9e15 ? QVariant(qlonglong(code)) : QVariant(code);
+    db.executeNative(QStringLiteral("UPDATE magazzino SET giacenza = COALESCE(giacenza, 0) + ? WHERE cod_art = ?"), {quantity, key});
+    db.executeNative(QStringLiteral("UPDATE magazzino SET integrazione = previsto - giacenza WHERE cod_art = ? AND previsto > 0"),
+                     {key});
 }
 
 QString Cambia_separatore(QString &text, int mode)

@@ -36,6 +36,11 @@ bool Conferma_eliminazione(Messages &messages, const QString &name);
 // One stock-load row dated today. Throws DbError.
 void Scrivi_acquisto(Database &db, const QDate &today, double code, double quantity, double value, double euroValue);
 
+// A load (or, negative, an unload) of an article's stock, and its reorder quantity when it has a
+// wanted stock (Null stock counts as 0). Single statements on the stored stock, never a value
+// read before: a ticket closed meanwhile on another PC is never undone. Throws DbError.
+void addToStock(Database &db, double code, double quantity);
+
 // Mode 1: every "." becomes ","; any other mode: every "," becomes ".". Changes the text too.
 QString Cambia_separatore(QString &text, int mode);
 

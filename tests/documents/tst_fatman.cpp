@@ -81,6 +81,7 @@ private slots:
     void postingClosesTheWindow();
     void refusedPostingKeepsTheWindow();
     void ticketInvoiceThroughTheWindow();
+    void numberTakenByAnotherPcMeanwhile();
     void closingWithoutPostingForgetsTheHandOver();
     void comingBackResetsTheRegister();
     void enterOrderOfTransportFields();
@@ -615,6 +616,39 @@ void TstFatMan::ticketInvoiceThroughTheWindow()
     QCOMPARE(s.number(QStringLiteral("select flag_fat from scontrino where id_sco=1")), 1.0);
     QVERIFY(s.shop.messages.texts().isEmpty());
     QCOMPARE(s.shop.printing.jobs.size(), 1);
+}
+
+// The window shows invoice number 1; before "&Ok" another PC posts an invoice 1. The ticket
+// is invoiced as number 2, and the user is told so.
+void TstFatMan::numberTakenByAnotherPcMeanwhile()
+{
+    DocumentShop s;
+    const int art = s.article(QStringLiteral("8001"), QStringLiteral("CAMISA"), 100, 0.6);
+    s.ticketLine(1, QStringLiteral("A"), 4, QStringLiteral("13/12/2026"), art);
+    QPointer<FatMan> w = new FatMan(s.ctx());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->activated();
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("Text4"))->text(), QStringLiteral("1"));
+    {
+        auto otherPc = Database::open(s.shop.dbPath());
+        otherPc->execute(QStringLiteral("insert into new_fattura (cod_fat, data_fat, flag_reg) values (1, #12/13/2026#, 'F')"));
+    }
+    auto *number = w->findChild<QLineEdit *>(QStringLiteral("Text9"));
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("4"));
+    auto *code = w->findChild<QLineEdit *>(QStringLiteral("Text7"));
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("1"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(s.shop.messages.texts(),
+             QStringList{QStringLiteral("El N° 1 ya fue usado en otro puesto: la factura se registro con el N° 2")});
+    QCOMPARE(s.value(QStringLiteral("select flag_reg from new_fattura where cod_fat=2")).toString(), QStringLiteral("A"));
+    QCOMPARE(s.number(QStringLiteral("select flag_fat from scontrino where id_sco=1")), 2.0);
+    QCOMPARE(s.shop.printing.jobs.size(), 1);
+    QVERIFY(s.shop.printing.jobs[0].selectionFormula.startsWith(QStringLiteral("{new_fattura.cod_fat} =2 ")));
 }
 
 void TstFatMan::closingWithoutPostingForgetsTheHandOver()

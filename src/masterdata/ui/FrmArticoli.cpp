@@ -557,14 +557,10 @@ void FrmArticoli::loadStock()
                 own->setField(QString::fromLatin1(column), rs->field(QString::fromLatin1(column)));
             own->setField(QStringLiteral("giacenza"), quantity);
             own->setField(QStringLiteral("sottoscorta"), safety);
+            own->update();
         } else {
-            own->edit();
-            const double stock = Regional::toNumber(Null_a_default(own->field(QStringLiteral("giacenza")), 1)) + quantity;
-            own->setField(QStringLiteral("giacenza"), stock);
-            const double planned = Regional::toNumber(Null_a_default(own->field(QStringLiteral("previsto")), 1));
-            if (planned > 0) own->setField(QStringLiteral("integrazione"), planned - stock);
+            addToStock(m_ctx.db(), code, quantity);
         }
-        own->update();
         own->close();
     } catch (const DbError &e) {
         databaseError(e.text());
