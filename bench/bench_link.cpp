@@ -113,23 +113,38 @@ void setModel(Shop &s, bool rk40)
     if (rk40) s.link->Avvio_rk40(); else s.link->Avvio_rk80();
 }
 
-void itemTick(benchmark::State &state, bool rk40)
+qint64 saleLines(Shop &s)
+{
+    QSqlQuery q = s.ctx.Base_dati->run(QStringLiteral("SELECT max(rowid) FROM scontrino"));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// `untilKept`: the time until the sale line is on the database's disk, the answer to its write
+// included (on a server the tick answers the register before that answer comes).
+void itemTick(benchmark::State &state, bool rk40, bool untilKept = false)
 {
     Shop &s = shop();
     setModel(s, rk40);
     QRandomGenerator rng(7);
     char tag = '0';
+    const qint64 linesBefore = saleLines(s);
     for (auto _ : state) {
         state.PauseTiming();
         tag = tag >= 'Z' ? '0' : char(tag + 1);
         const QString code = barcodeOf(1 + int(rng.bounded(quint32(kArticles))));
         s.line.input = rk40 ? item40(tag, code) : item80(tag, code);
+        // A register asks every few hundred milliseconds: the last line sent is long answered.
+        s.ctx.Base_dati->settle();
         state.ResumeTiming();
         s.link->tick(Cassa::A);
+        if (untilKept) s.ctx.Base_dati->settle();
     }
     // The last request must have found its article (33-character reply, or a staged item reply).
     if (rk40 ? s.line.last.size() != 39 : !s.link->risposta(Cassa::A).startsWith(QStringLiteral("0;#S3:")))
         state.SkipWithError("the article was not found");
+    // Every tick recorded its sale line (each takes the next row id).
+    else if (saleLines(s) - linesBefore != qint64(state.iterations()))
+        state.SkipWithError("a sale line was not recorded");
 }
 
 void closeTick(benchmark::State &state, bool rk40)
@@ -149,6 +164,7 @@ void closeTick(benchmark::State &state, bool rk40)
         tag = tag >= 'Z' ? '0' : char(tag + 1);
         s.line.input = rk40 ? rk40::frame(tag, "0000000000S000CT") : rk80::frame(tag, "B17");
         const double before = s.ctx.Prossimo_ticket_a;
+        s.ctx.Base_dati->settle();
         state.ResumeTiming();
         s.link->tick(Cassa::A);
         state.PauseTiming();
@@ -174,6 +190,8 @@ void BM_ItemTick_RK40_NoSync(benchmark::State &state)
     Database::UnsyncedCommits unsynced(*shop().ctx.Base_dati);
     itemTick(state, true);
 }
+
+void BM_ItemTick_RK40_UntilKept(benchmark::State &state) { itemTick(state, true, true); }
 
 // The cheapest tick, an idle poll answered "*P" without touching the database: what the link's
 // own bookkeeping (last frame, items of the day) adds to a tick shows best here.
@@ -248,6 +266,7 @@ BENCHMARK(BM_ItemTick_RK40)->Unit(benchmark::kMicrosecond)->Repetitions(3)->Repo
 BENCHMARK(BM_ItemTick_RK80)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Close20_RK40)->Unit(benchmark::kMicrosecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Close20_RK80)->Unit(benchmark::kMicrosecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ItemTick_RK40_UntilKept)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ItemTick_RK40_NoSync)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)

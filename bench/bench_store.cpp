@@ -1,17 +1,24 @@
 // The store's hot calls on a shop-sized database, each beside the same query written natively
-// for SQLite. The database comes from tools/generator (scripts/bench makes it):
+// for the engine (on a server, straight through its client library, without Qt). The database
+// comes from tools/generator (scripts/bench makes it), or is a copy of it on a server:
 //   MERCALO_BENCH_DB=/path/solvara.mdb bench_store
+//   MERCALO_BENCH_DB=postgresql://user@host:port/db bench_store   (mercalo --copy-database)
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Regional.h"
+#include "store/ServerPipeline.h"
 #include "store/Solvara.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <libpq-fe.h>
+#include <optional>
+#include <vector>
 #include <memory>
 
 using namespace mercalo;
@@ -24,6 +31,42 @@ int g_articles = 1;   // the shop's article count (codes 1..n)
 
 Database &db() { return *g_db; }
 
+// A native query's answer: its rows' values as the engine gives them.
+struct NativeRows {
+    QVector<QVariantList> rows;
+    QVariant first() const { return rows.isEmpty() || rows[0].isEmpty() ? QVariant() : rows[0][0]; }
+};
+
+// On a server: the query with $1, $2, ... straight through libpq (text values, as any client
+// would read them), on the same connection.
+NativeRows nativeOnServer(const char *sql, const QVariantList &values)
+{
+    PGconn *conn = pipeline::handleOf(db().connection());
+    std::vector<QByteArray> texts;
+    std::vector<const char *> params;
+    for (const QVariant &v : values) texts.push_back(v.toString().toUtf8());
+    for (const QByteArray &t : texts) params.push_back(t.constData());
+    PGresult *r = PQexecParams(conn, sql, int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+    NativeRows out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "bench_store: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        return out;
+    }
+    const int n = PQntuples(r), m = PQnfields(r);
+    for (int i = 0; i < n; ++i) {
+        QVariantList row;
+        for (int c = 0; c < m; ++c)
+            row << (PQgetisnull(r, i, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, i, c))));
+        out.rows << row;
+    }
+    PQclear(r);
+    return out;
+}
+
+// The same query on either engine: `serverSql` numbers its values $1, $2, ...
+NativeRows nativeQuery(const QString &sqliteSql, const char *serverSql, const QVariantList &values = {});
+
 QSqlQuery native(const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery q(db().connection());
@@ -32,6 +75,20 @@ QSqlQuery native(const QString &sql, const QVariantList &values = {})
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     q.exec();
     return q;
+}
+
+NativeRows nativeQuery(const QString &sqliteSql, const char *serverSql, const QVariantList &values)
+{
+    if (db().isPostgres()) return nativeOnServer(serverSql, values);
+    QSqlQuery q = native(sqliteSql, values);
+    NativeRows out;
+    const int m = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < m; ++c) row << q.value(c);
+        out.rows << row;
+    }
+    return out;
 }
 
 QString barcodeOf(int code)
@@ -51,11 +108,9 @@ void BM_Prossimo_codice_store(benchmark::State &st)
 }
 void BM_Prossimo_codice_native(benchmark::State &st)
 {
-    for (auto _ : st) {
-        QSqlQuery q = native(QStringLiteral("SELECT max(id_sco) + 1 FROM scontrino"));
-        q.next();
-        benchmark::DoNotOptimize(q.value(0).toInt());
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(nativeQuery(QStringLiteral("SELECT max(id_sco) + 1 FROM scontrino"),
+                                             "SELECT max(id_sco) + 1 FROM scontrino").first().toInt());
 }
 
 void BM_Prossimo_del_giorno_store(benchmark::State &st)
@@ -66,12 +121,11 @@ void BM_Prossimo_del_giorno_store(benchmark::State &st)
 }
 void BM_Prossimo_del_giorno_native(benchmark::State &st)
 {
-    for (auto _ : st) {
-        QSqlQuery q = native(QStringLiteral("SELECT max(cod_sco) + 1 FROM scontrino WHERE data = ? AND flag_reg = 'A'"),
-                             {g_today.toString(QStringLiteral("yyyy-MM-dd"))});
-        q.next();
-        benchmark::DoNotOptimize(q.value(0).toInt());
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(nativeQuery(QStringLiteral("SELECT max(cod_sco) + 1 FROM scontrino WHERE data = ? AND flag_reg = 'A'"),
+                                             "SELECT max(cod_sco) + 1 FROM scontrino WHERE data = $1 AND flag_reg = 'A'",
+                                             {g_today.toString(QStringLiteral("yyyy-MM-dd"))})
+                                     .first().toInt());
 }
 
 void BM_barcode_lookup_store(benchmark::State &st)
@@ -91,13 +145,20 @@ void BM_barcode_lookup_native(benchmark::State &st)
     int i = 0;
     for (auto _ : st) {
         const QString code = barcodeOf(1 + (i++ * 7919) % g_articles);
-        QSqlQuery q = native(QStringLiteral("SELECT * FROM magazzino WHERE codbar LIKE ?"), {code + QLatin1Char('%')});
         QVariantList row;
         bool found = false;
-        while (q.next()) {
-            if (q.value(3).toString().compare(code, Qt::CaseInsensitive) == 0 && !found) {
-                found = true;
-                for (int c = 0; c < 22; ++c) row << q.value(c);
+        if (db().isPostgres()) {
+            // The barcode column compares without regard to case there: the plain equality.
+            const NativeRows rows = nativeOnServer("SELECT * FROM magazzino WHERE codbar = $1 ORDER BY rowid LIMIT 1", {code});
+            found = !rows.rows.isEmpty();
+            if (found) row = rows.rows[0];
+        } else {
+            QSqlQuery q = native(QStringLiteral("SELECT * FROM magazzino WHERE codbar LIKE ?"), {code + QLatin1Char('%')});
+            while (q.next()) {
+                if (q.value(3).toString().compare(code, Qt::CaseInsensitive) == 0 && !found) {
+                    found = true;
+                    for (int c = 0; c < 22; ++c) row << q.value(c);
+                }
             }
         }
         if (!found) st.SkipWithError("barcode not found");
@@ -113,12 +174,11 @@ void BM_day_sum_store(benchmark::State &st)
 }
 void BM_day_sum_native(benchmark::State &st)
 {
-    for (auto _ : st) {
-        QSqlQuery q = native(QStringLiteral("SELECT sum(ptot) FROM scontrino WHERE data = ?"),
-                             {g_today.addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))});
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(nativeQuery(QStringLiteral("SELECT sum(ptot) FROM scontrino WHERE data = ?"),
+                                             "SELECT sum(ptot) FROM scontrino WHERE data = $1",
+                                             {g_today.addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))})
+                                     .first());
 }
 
 // The same day's sum as the graphs now read it: the running total of the day.
@@ -127,6 +187,15 @@ void BM_day_total_store(benchmark::State &st)
     for (auto _ : st)
         benchmark::DoNotOptimize(db().firstField(QStringLiteral("select vendite + vendite_resto from totali_giorno where data=datevalue('")
                                                  + Regional::formatDate(g_today.addDays(-40)) + QStringLiteral("')")));
+}
+
+void BM_day_total_native(benchmark::State &st)
+{
+    for (auto _ : st)
+        benchmark::DoNotOptimize(nativeQuery(QStringLiteral("SELECT vendite + vendite_resto FROM totali_giorno WHERE data = ?"),
+                                             "SELECT vendite + vendite_resto FROM totali_giorno WHERE data = $1",
+                                             {g_today.addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))})
+                                     .first());
 }
 
 void BM_article_month_sum_store(benchmark::State &st)
@@ -147,10 +216,10 @@ void BM_article_month_sum_native(benchmark::State &st)
     int i = 0;
     for (auto _ : st) {
         const int code = 1 + (i++ * 7919) % g_articles;
-        QSqlQuery q = native(QStringLiteral("SELECT sum(ptot) FROM scontrino WHERE data >= ? AND data <= ? AND cod_art = ?"),
-                             {from, to, code});
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
+        benchmark::DoNotOptimize(nativeQuery(QStringLiteral("SELECT sum(ptot) FROM scontrino WHERE data >= ? AND data <= ? AND cod_art = ?"),
+                                             "SELECT sum(ptot) FROM scontrino WHERE data >= $1 AND data <= $2 AND cod_art = $3",
+                                             {from, to, code})
+                                     .first());
     }
 }
 
@@ -165,6 +234,7 @@ BENCHMARK(BM_barcode_lookup_native)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_day_sum_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_day_sum_native)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_day_total_store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_day_total_native)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_article_month_sum_store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_article_month_sum_native)->Unit(benchmark::kMicrosecond);
 
@@ -172,7 +242,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString path = qEnvironmentVariable("MERCALO_BENCH_DB", QStringLiteral("/tmp/bigshop/solvara.mdb"));
-    if (!QFileInfo::exists(path)) {
+    if (!Database::isServerAddress(path) && !QFileInfo::exists(path)) {
         std::fprintf(stderr, "bench_store: %s not found; make it with scripts/bench or tools/generator\n", qPrintable(path));
         return 1;
     }

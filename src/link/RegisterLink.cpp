@@ -194,6 +194,9 @@ void RegisterLink::tick(Cassa cassa)
 {
     // A tick must never take the program down: whatever slips through is dropped with it.
     try {
+        // The answer to the last sale line sent, long there by now: a refused line is kept
+        // before anything of this tick looks at what is kept.
+        if (m_ctx.Base_dati) m_ctx.Base_dati->settle();
         flushPending();
         if (m_ctx.Cassa_rk40)
             Dialogo_rk40(cassa);
@@ -387,6 +390,12 @@ QVariant RegisterLink::vatRate(int aliquota)
     }
 }
 
+RegisterLink::~RegisterLink()
+{
+    // The last sale line sent is answered while this link can still keep it.
+    if (m_ctx.Base_dati) m_ctx.Base_dati->settle();
+}
+
 void RegisterLink::recordSaleLine(Cassa cassa, const Article &a, const Prices &p, double quantity, const QVariant &iva,
                                   double charged)
 {
@@ -448,13 +457,26 @@ void RegisterLink::numbered(const std::function<void()> &work)
 double RegisterLink::apply(const PendingOp &op)
 {
     if (op.kind == PendingOp::SaleLine) {
-        // The id is taken in the transaction that writes the line: another PC selling at the
-        // same moment waits for it and takes the next one.
-        numbered([&] {
-            const int id = Prossimo_codice(m_ctx.db(), QStringLiteral("scontrino"), QStringLiteral("id_sco"));
-            QString statement = op.statement;
-            statement.replace(statement.indexOf(QLatin1String("{id}")), 4, number(id));
-            m_ctx.db().execute(statement);
+        // The id is the highest + 1, read by the insert itself while it holds the lock on
+        // scontrino: another PC selling at the same moment waits for it and takes the next one.
+        // On a server the lock and the insert are one round trip.
+        QString statement = op.statement;
+        statement.replace(statement.indexOf(QLatin1String("{id}")), 4,
+                          QStringLiteral("(select coalesce(max(id_sco), 0) + 1 from scontrino)"));
+        Database &db = m_ctx.db();
+        const QString sql = db.translate(statement);
+        const auto bound = dialect::bindInsertValues(sql);
+        const Database::Statement insert = bound ? Database::Statement{bound->sql, bound->values} : Database::Statement{sql, {}};
+        if (!db.isPostgres() || db.inTransaction()) {
+            db.runAll({insert}, {QStringLiteral("scontrino")});
+            return 0;
+        }
+        // On a server the register is answered once the line is on its way, not when the server
+        // has it on disk (a millisecond or two later, long before the register's next request):
+        // the answer is read before anything else uses the connection. A refusal that goes away
+        // by itself keeps the line for later, as when it is refused at once.
+        db.sendAll({insert}, {QStringLiteral("scontrino")}, [this, op](const DbError *refusal) {
+            if (refusal && (refusal->isTransient() || !m_ctx.db().isSchemaCurrent())) m_pending.append(op);
         });
         return 0;
     }
@@ -599,6 +621,29 @@ bool RegisterLink::hasOpenLines(Cassa cassa)
     return q.next();
 }
 
+QStringList RegisterLink::stockStatements(Cassa cassa)
+{
+    // By article: two PCs closing tickets of the same articles update their rows in one
+    // order, so neither waits for the other's row while holding one it wants.
+    QSqlQuery lines = m_ctx.db().run(QStringLiteral("SELECT quanti, cod_art FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ? "
+                                                    "ORDER BY cod_art, id_sco"), {letter(cassa)});
+    QStringList statements;
+    while (lines.next()) {
+        const QString quanti = Regional::plainDecimal(Regional::toNumber(Null_a_default(lines.value(0), 1)));
+        const QString codArt = number(Regional::toNumber(Null_a_default(lines.value(1), 1)));
+        statements << QStringLiteral("update magazzino set giacenza=giacenza -") + quanti + QStringLiteral(" where cod_art=") + codArt;
+        statements << QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=") + codArt
+                          + QStringLiteral(" and previsto>0");
+    }
+    return statements;
+}
+
+QString RegisterLink::clearedMarks(Cassa cassa)
+{
+    return QStringLiteral("update scontrino set da_scaricare=0 where da_scaricare=1 and flag_reg='") + letter(cassa)
+           + QLatin1Char('\'');
+}
+
 double RegisterLink::takeOffStock(Cassa cassa)
 {
     // Every line of the register not yet taken off stock: the ticket being closed, and the lines
@@ -607,34 +652,54 @@ double RegisterLink::takeOffStock(Cassa cassa)
     // mark commit together, as one writer of scontrino (a close on another PC waits for it).
     Database &db = m_ctx.db();
     double next = 0;
+    if (db.isPostgres()) {
+        // On a server a refused statement spoils the whole transaction: the stock statements and
+        // the clearing go in one round trip, and a refusal undoes the close.
+        auto statementsOfTicket = [&] {
+            QVector<Database::Statement> all;
+            for (const QString &statement : stockStatements(cassa)) all.append({db.translate(statement), {}});
+            all.append({db.translate(clearedMarks(cassa)), {}});
+            return all;
+        };
+        if (db.inTransaction()) {   // kept writes, written together
+            db.lockForNumbering({QStringLiteral("scontrino")});
+            next = nextTicketAfterClose(cassa);
+            db.runAll(statementsOfTicket());
+            return next;
+        }
+        // The register is answered once they and the commit are on their way, as for a sale
+        // line; a refusal that goes away by itself keeps the close for later.
+        db.beginTransaction();
+        QVector<Database::Statement> statements;
+        try {
+            db.lockForNumbering({QStringLiteral("scontrino")});
+            // The next ticket number is taken before the stock is touched, in the same transaction.
+            next = nextTicketAfterClose(cassa);
+            statements = statementsOfTicket();
+        } catch (const DbError &) {
+            try { db.rollback(); } catch (const DbError &) {}
+            throw;
+        }
+        PendingOp close;
+        close.kind = PendingOp::TicketClose;
+        close.cassa = cassa;
+        db.commitSent(statements, [this, close](const DbError *refusal) {
+            if (refusal && (refusal->isTransient() || !m_ctx.db().isSchemaCurrent())) m_pending.append(close);
+        });
+        return next;
+    }
     numbered([&] {
-        // The next ticket number is taken before the stock is touched, in the same transaction.
         next = nextTicketAfterClose(cassa);
-        // By article: two PCs closing tickets of the same articles update their rows in one
-        // order, so neither waits for the other's row while holding one it wants.
-        QSqlQuery lines = db.run(QStringLiteral("SELECT quanti, cod_art FROM scontrino WHERE da_scaricare = 1 AND flag_reg = ? "
-                                                "ORDER BY cod_art, id_sco"), {letter(cassa)});
-        QList<std::pair<QString, QString>> rows;
-        while (lines.next())
-            rows.append({Regional::plainDecimal(Regional::toNumber(Null_a_default(lines.value(0), 1))),
-                         number(Regional::toNumber(Null_a_default(lines.value(1), 1)))});
-        lines.finish();
-        // The two statements of one line; a statement the database refuses for good is skipped,
-        // a refusal that goes away by itself undoes the whole close, to be done again later.
-        auto run = [&](const QString &statement) {
+        // A statement the database refuses for good is skipped; a refusal that goes away by
+        // itself undoes the whole close, to be done again later.
+        for (const QString &statement : stockStatements(cassa)) {
             try {
                 db.execute(statement);
             } catch (const DbError &e) {
                 if (e.isTransient()) throw;
             }
-        };
-        for (const auto &[quanti, codArt] : rows) {
-            run(QStringLiteral("update magazzino set giacenza=giacenza -") + quanti + QStringLiteral(" where cod_art=") + codArt);
-            run(QStringLiteral("update magazzino set integrazione=previsto-giacenza where cod_art=") + codArt
-                + QStringLiteral(" and previsto>0"));
         }
-        db.execute(QStringLiteral("update scontrino set da_scaricare=0 where da_scaricare=1 and flag_reg='") + letter(cassa)
-                   + QLatin1Char('\''));
+        db.execute(clearedMarks(cassa));
     });
     return next;
 }

@@ -19,6 +19,7 @@ namespace mercalo::link {
 class RegisterLink {
 public:
     explicit RegisterLink(Context &ctx);
+    ~RegisterLink();
 
     void setLine(Cassa cassa, SerialLine *line);   // nullptr = no register
     SerialLine *line(Cassa cassa) const { return state(cassa).line; }
@@ -108,6 +109,10 @@ private:
     // the register's next ticket number (given back). Throws DbError when the database refused
     // it for a while (nothing is then changed).
     double takeOffStock(Cassa cassa);
+    // The statements that take the register's open lines off stock (two per line, in the
+    // dialect), and the one that then clears their mark. Throws DbError.
+    QStringList stockStatements(Cassa cassa);
+    static QString clearedMarks(Cassa cassa);
     bool hasOpenLines(Cassa cassa);
     double nextTicketAfterClose(Cassa cassa);
     QString item80(Cassa cassa, const QByteArray &payload);

@@ -2,6 +2,7 @@
 
 #include "store/Dialect.h"
 #include "store/Schema.h"
+#include "store/ServerPipeline.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -34,16 +36,51 @@ QString engineText(const QSqlError &e)
     return t.trimmed();
 }
 
-// A PostgreSQL refusal that goes away by itself: no connection (no answer from the server at
-// all), the server shutting down, no room left on it, a conflict with another PC's transaction.
-bool serverTransient(const QSqlError &e)
+// SHARE ROW EXCLUSIVE conflicts with itself and with every insert, update and delete on the
+// table, not with reads: the other PC's numbering writer waits until this transaction ends,
+// then reads the max with this one's rows in it.
+QString numberingLock(const QString &table) { return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table); }
+
+// Null as the drivers take a bound value: a QVariant holding a null text, date or bytes too.
+bool isNullValue(const QVariant &v)
 {
-    const QString state = e.nativeErrorCode();
-    if (state.isEmpty()) return true;
-    for (const char *cls : {"08", "57P", "53", "40001", "40P01", "55P03", "25006"})
-        if (state.startsWith(QLatin1String(cls))) return true;
-    return false;
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString().isNull();
+    case QMetaType::QByteArray: return v.toByteArray().isNull();
+    case QMetaType::QDate: return v.toDate().isNull();
+    case QMetaType::QDateTime: return v.toDateTime().isNull();
+    case QMetaType::QTime: return v.toTime().isNull();
+    default: return false;
+    }
 }
+
+// A statement's `?` replaced by its values as the server's driver writes them (quoted, escaped);
+// a `?` inside quotes stays.
+QString withLiterals(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * values.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();   // a doubled quote closes and opens again
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?') && next < values.size()) {
+            const QVariant &v = values[next++];
+            QSqlField field(QString(), v.metaType());
+            if (isNullValue(v)) field.clear(); else field.setValue(v);
+            out += db.driver()->formatValue(field);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool serverTransient(const QSqlError &e) { return DbError::isTransientServerState(e.nativeErrorCode()); }
 
 // The engine's refusal as the store reports it. SQLite's error numbers tell what can be tried
 // again; PostgreSQL's codes are SQLSTATE texts.
@@ -186,6 +223,7 @@ bool Database::reopenIfWritable()
 
 bool Database::serverReachable()
 {
+    settle();   // what was sent is answered (or found lost) before the connection is tried
     if (!isPostgres()) return true;
     if (m_inTransaction) return true;
     QSqlDatabase db = connection();
@@ -194,6 +232,7 @@ bool Database::serverReachable()
     if (m_sinceFailedReconnect.isValid() && m_sinceFailedReconnect.elapsed() < kRetryAfterFailureMs) return false;
     // The statements prepared on the lost connection go with it.
     m_prepared.clear();
+    m_preparedOnServer.reset();   // a new session has none of them
     db.close();
     // A server out of reach on the network is given two seconds, not the start's ten.
     QString options = db.connectOptions();
@@ -647,7 +686,9 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    settle();
     m_prepared.clear();
+    m_preparedOnServer.reset();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -676,10 +717,12 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
     // loses the rest of it when another statement runs meanwhile (a loop over rows that reads
     // or writes as it goes): there, every result is read whole.
     q.setForwardOnly(forwardOnly && !isPostgres());
-    if (isPostgres() && values.isEmpty()) {
-        // Without values, one round trip to the server (a prepared statement takes three; and
-        // only some kinds of statement can be prepared there).
-        if (!q.exec(sqliteSql)) throw engineError(q.lastError(), isPostgres());
+    if (isPostgres()) {
+        // One round trip to the server: the driver prepares a statement with values in three
+        // (prepare, execute, deallocate), and sends the values as literals all the same. They
+        // go in here as the driver writes them.
+        const QString sql = values.isEmpty() ? sqliteSql : withLiterals(db, sqliteSql, values);
+        if (!q.exec(sql)) throw engineError(q.lastError(), isPostgres());
         return q;
     }
     if (!q.prepare(sqliteSql))
@@ -799,11 +842,109 @@ void Database::lockForNumbering(const QStringList &tables)
     // SQLite: the IMMEDIATE transaction already holds the only write lock of the file.
     if (!isPostgres())
         return;
-    // SHARE ROW EXCLUSIVE conflicts with itself and with every insert, update and delete on
-    // the table, not with reads: the other PC's numbering writer waits until this transaction
-    // ends, then reads the max with this one's rows in it.
     for (const QString &table : tables)
-        run(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+        run(numberingLock(table));
+}
+
+void Database::runAll(const QVector<Statement> &statements, const QStringList &numberingTables)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    if (isPostgres()) {
+        QVector<Statement> all;
+        all.reserve(numberingTables.size() + statements.size());
+        for (const QString &table : numberingTables) all.append({numberingLock(table), {}});
+        all.append(statements);
+        if (!m_preparedOnServer) m_preparedOnServer = std::make_unique<pipeline::PreparedOnServer>();
+        pipeline::run(pipeline::handleOf(connection()), all, *m_preparedOnServer);
+        return;
+    }
+    runAllOnFile(statements);
+}
+
+void Database::sendAll(const QVector<Statement> &statements, const QStringList &numberingTables, Settled settled)
+{
+    if (!isPostgres() || m_inTransaction) {
+        try {
+            runAll(statements, numberingTables);
+        } catch (const DbError &e) {
+            if (settled) settled(&e);
+            return;
+        }
+        if (settled) settled(nullptr);
+        return;
+    }
+    if (!isOpen())
+        throw DbError(QStringLiteral("La base de datos no esta abierta."));
+    QVector<Statement> all;
+    for (const QString &table : numberingTables) all.append({numberingLock(table), {}});
+    all.append(statements);
+    if (!m_preparedOnServer) m_preparedOnServer = std::make_unique<pipeline::PreparedOnServer>();
+    // connection() above read the answers to what was sent before.
+    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
+    m_sent = std::make_unique<pipeline::Sent>(pipeline::send(conn, all, *m_preparedOnServer));
+    m_settled = std::move(settled);
+}
+
+void Database::commitSent(const QVector<Statement> &statements, Settled settled)
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("No hay una transaccion abierta."));
+    if (!isPostgres()) {
+        try {
+            for (const Statement &s : statements) runPrepared(s.sql, s.values);
+            commit();
+        } catch (const DbError &e) {
+            try { rollback(); } catch (const DbError &) {}
+            if (settled) settled(&e);
+            return;
+        }
+        if (settled) settled(nullptr);
+        return;
+    }
+    if (!m_preparedOnServer) m_preparedOnServer = std::make_unique<pipeline::PreparedOnServer>();
+    PGconn *conn = pipeline::handleOf(connection());
+    m_inTransaction = false;   // ended by the COMMIT sent, or by the rollback after a refusal
+    try {
+        m_sent = std::make_unique<pipeline::Sent>(pipeline::send(conn, statements, *m_preparedOnServer, true));
+    } catch (const DbError &e) {
+        try { QSqlDatabase::database(m_connectionName, false).rollback(); } catch (...) {}
+        if (settled) settled(&e);
+        return;
+    }
+    m_settled = std::move(settled);
+}
+
+void Database::settle() const
+{
+    if (!m_sent) return;
+    // Taken out first: whatever `settled` does with this connection finds nothing pending.
+    const std::unique_ptr<pipeline::Sent> sent = std::move(m_sent);
+    const Settled settled = std::move(m_settled);
+    m_settled = nullptr;
+    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
+    try {
+        pipeline::collect(conn, *sent, *m_preparedOnServer);
+    } catch (const DbError &e) {
+        if (settled) settled(&e);
+        return;
+    }
+    if (settled) settled(nullptr);
+}
+
+void Database::runAllOnFile(const QVector<Statement> &statements)
+{
+    const bool own = !m_inTransaction;
+    if (own) beginTransaction();   // IMMEDIATE: it holds the file's only write lock
+    try {
+        for (const Statement &s : statements) runPrepared(s.sql, s.values);
+        if (own) commit();
+    } catch (const DbError &) {
+        if (own) {
+            try { rollback(); } catch (const DbError &) {}
+        }
+        throw;
+    }
 }
 
 void Database::commit()

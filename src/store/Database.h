@@ -20,6 +20,8 @@
 
 namespace mercalo {
 
+namespace pipeline { struct PreparedOnServer; struct Sent; }
+
 class Database {
 public:
     // Progress of a long piece of work: `done` of `total` steps.
@@ -103,6 +105,32 @@ public:
     // any write to these tables, always in the order scontrino, new_ddt, new_fattura (so two
     // writers never wait for each other). Throws DbError (outside a transaction too).
     void lockForNumbering(const QStringList &tables);
+    // A statement of the engine's own SQL with the values bound to its `?`.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    // Runs statements in order as one piece of work: inside the caller's transaction, or in one
+    // of their own that keeps them all or none. `numberingTables` are locked first, as
+    // lockForNumbering does, for statements that number rows by max + 1 themselves. On a server
+    // the locks and the statements travel in one round trip (a sale line or a ticket's stock is a
+    // few short statements, each cheaper than a round trip). Throws DbError: the engine's text of
+    // the first statement refused; what ran of them is undone with the transaction.
+    void runAll(const QVector<Statement> &statements, const QStringList &numberingTables = {});
+    // The same outside a transaction, without waiting for a server's answer: it returns once the
+    // statements are on their way (from then on the server runs them whatever happens to this
+    // program). `settled` gets the refusal, or null, when the answer is read: before this
+    // connection does anything else (any call that uses it reads it first), or at settle(). On a
+    // file it is runAll, and `settled` is called before it returns. Throws DbError only when the
+    // statements could not be sent.
+    using Settled = std::function<void(const DbError *refusal)>;
+    void sendAll(const QVector<Statement> &statements, const QStringList &numberingTables, Settled settled);
+    // Runs the statements and commits the transaction at hand (begun by beginTransaction), on a
+    // server without waiting for the answer, as sendAll does: the transaction has ended for this
+    // program when it returns, and a refusal (passed to `settled`) undoes all of it.
+    void commitSent(const QVector<Statement> &statements, Settled settled);
+    // Reads the answer to what sendAll sent, waiting for it; nothing when all is answered.
+    void settle() const;
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -115,7 +143,12 @@ public:
     // Throws DbError (nothing changed then).
     void rebuildRunningTotals(const Progress &progress = {});
 
-    QSqlDatabase connection() const { return QSqlDatabase::database(m_connectionName, false); }
+    // The connection, free for a statement: what sendAll sent is answered first.
+    QSqlDatabase connection() const
+    {
+        if (m_sent) settle();
+        return QSqlDatabase::database(m_connectionName, false);
+    }
     // The file's path, or the server address without its password.
     QString path() const { return m_path; }
     // The engine's SQL, which the dialect is translated to.
@@ -155,8 +188,12 @@ private:
     static std::unique_ptr<Database> createServerUncommitted(const QString &address, bool withConfiguration);
     // Runs a statement with bound values on a statement prepared once for its text.
     void runPrepared(const QString &sql, const QVariantList &values);
+    void runAllOnFile(const QVector<Statement> &statements);
     static constexpr int kPreparedKept = 32;
     QHash<QString, QSqlQuery> m_prepared;
+    std::unique_ptr<pipeline::PreparedOnServer> m_preparedOnServer;   // runAll's, on a server
+    mutable std::unique_ptr<pipeline::Sent> m_sent;   // sendAll's, not yet answered
+    mutable Settled m_settled;
     void buildRunningTotals(const Progress &progress);
     QString m_path;
     dialect::Target m_target = dialect::Target::Sqlite;

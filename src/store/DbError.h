@@ -28,6 +28,16 @@ public:
             if (m_text.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
         return false;
     }
+    // A PostgreSQL refusal, by its SQLSTATE, that goes away by itself: no connection (no answer
+    // from the server at all), the server shutting down, no room left on it, a conflict with
+    // another PC's transaction.
+    static bool isTransientServerState(const QString &sqlState)
+    {
+        if (sqlState.isEmpty()) return true;
+        for (const char *cls : {"08", "57P", "53", "40001", "40P01", "55P03", "25006"})
+            if (sqlState.startsWith(QLatin1String(cls))) return true;
+        return false;
+    }
 private:
     QString m_text;
     int m_code = 0;
