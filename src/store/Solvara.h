@@ -24,7 +24,8 @@ qint64 takeCode(Database &db, const QString &table, const QString &column, qint6
 // `insert(code)` writes the row with that code, and the commit. Two PCs adding a row at the same
 // moment get n and n + 1. Returns the code stored. Any DbError takes it all back (nothing is
 // left of the row) and is thrown again. Inside a transaction already open, the lock and the code
-// are taken in that one and the caller commits.
+// are taken in that one and the caller commits. The table is the only one such a transaction
+// locks for numbering, so it never holds one lock while waiting for another.
 qint64 insertNumbered(Database &db, const QString &table, const QString &column, qint64 shown,
                       const std::function<void(qint64 code)> &insert);
 // Highest value of today + 1 (with a ready " and ..." condition); 1 when none or on failure.

@@ -77,6 +77,7 @@ private slots:
     void nothingPendingTouchesNoDocument();
     void codeTakenByAnotherPcMeanwhile_data();
     void codeTakenByAnotherPcMeanwhile();
+    void saveRefusedWhileTheOtherPcHoldsTheTable();
     void deleteMovesOnAndBack();
     void deleteAnsweredNoKeepsRow();
     void supplierPrint_data();
@@ -396,6 +397,40 @@ void TstAnagrafe::codeTakenByAnotherPcMeanwhile()
         QCOMPARE(shop.value(QStringLiteral("select count(*) from ") + kind.table).toInt(), 3);
         closeAndFlush(w);
     }
+}
+
+// The other PC holds the customers' numbering lock longer than a write waits: the save is refused
+// with the engine's text, nothing of the row is stored, and it stays typed to be saved again.
+void TstAnagrafe::saveRefusedWhileTheOtherPcHoldsTheTable()
+{
+    test::TestShop shop;
+    shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (41, 'ROSSI')"));
+    FrmAnagrafe *w = openWindow(shop, true);
+    w->newRow();
+    QTest::keyClicks(fieldOf(w, 1), QStringLiteral("nuevo"));
+    shop.messages.clear();
+    {
+        auto otherPc = Database::open(shop.dbPath());
+        otherPc->beginTransaction();
+        otherPc->lockForNumbering({QStringLiteral("clienti")});
+        w->save();
+        otherPc->rollback();
+    }
+    QCOMPARE(shop.messages.texts().size(), 1);
+    QVERIFY(shop.messages.texts().first().startsWith(QStringLiteral("Data error event hit err:")));
+    QVERIFY(shop.messages.texts().first().size() > QStringLiteral("Data error event hit err:").size());
+    QVERIFY(!shop.db().inTransaction());
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 1);
+    QVERIFY(w->dataControl()->isAdding());
+    QCOMPARE(fieldOf(w, 0)->text(), QStringLiteral(" 42"));
+    QCOMPARE(fieldOf(w, 1)->text(), QStringLiteral("NUEVO"));
+
+    // Saved again once the other PC is done: the code it showed.
+    shop.messages.clear();
+    w->save();
+    QVERIFY(shop.messages.texts().isEmpty());
+    QCOMPARE(shop.value(QStringLiteral("select nome from clienti where cod_cli=42")).toString(), QStringLiteral("NUEVO"));
+    closeAndFlush(w);
 }
 
 void TstAnagrafe::nothingPendingTouchesNoDocument()
