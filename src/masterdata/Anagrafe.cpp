@@ -53,6 +53,13 @@ const AnagrafeKind &AnagrafeKind::fornitori()
     return k;
 }
 
+QString codeTakenMessage(Anagrafe which, qint64 shown, qint64 stored)
+{
+    return QStringLiteral("El codigo ") + QString::number(shown) + QStringLiteral(" ya fue usado en otro puesto: ")
+           + (which == Anagrafe::Clienti ? QStringLiteral("el cliente") : QStringLiteral("el proveedor"))
+           + QStringLiteral(" se registro con el codigo ") + QString::number(stored);
+}
+
 QString cutTo50(const QString &text)
 {
     return text.size() > 50 ? text.left(50) : text;

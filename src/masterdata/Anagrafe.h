@@ -50,6 +50,10 @@ bool emailAccepted(const QString &text);
 // The message for an e-mail without at sign: the trimmed text and the register's own words.
 QString emailMessage(Anagrafe which, const QString &email);
 
+// What the user is told when another PC took the code a new row showed: "El codigo 12 ya fue
+// usado en otro puesto: el cliente se registro con el codigo 13".
+QString codeTakenMessage(Anagrafe which, qint64 shown, qint64 stored);
+
 // The print of a supplier's articles: the printer, list_for(_e).rpt of the shop folder and
 // the formula on the supplier code shown in the code field. A code text that is not a
 // number is left out of the formula (it can only make the formula unreadable).

@@ -33,6 +33,26 @@ void Aggiorna_fornitori(Database &db, const QString &codFor, const QString &codA
                      {qint64(*f), qint64(*a), qint64(*f), qint64(*a)});
 }
 
+void moveSupplierLinks(Database &db, const QList<qint64> &suppliers, qint64 from, qint64 to)
+{
+    if (suppliers.isEmpty() || from == to) return;
+    db.beginTransaction();
+    try {
+        for (qint64 f : suppliers) {
+            db.executeNative(QStringLiteral("INSERT INTO for_art (cod_for, cod_art) SELECT ?, ? "
+                                            "WHERE NOT EXISTS (SELECT 1 FROM for_art WHERE cod_for = ? AND cod_art = ?)"),
+                             {f, to, f, to});
+            db.executeNative(QStringLiteral("DELETE FROM for_art WHERE cod_for = ? AND cod_art = ? "
+                                            "AND NOT EXISTS (SELECT 1 FROM magazzino WHERE cod_art = ? AND cod_for = ?)"),
+                             {f, from, from, f});
+        }
+        db.commit();
+    } catch (const DbError &) {
+        try { db.rollback(); } catch (const DbError &) {}
+        throw;
+    }
+}
+
 void Ricalcola_prezzi(Database &db, double code, double rate)
 {
     // The same arithmetic as Scorporo_iva (gross / (100 + rate) * 100), in the engine, so the

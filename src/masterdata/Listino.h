@@ -4,6 +4,7 @@
 // article register.
 #include "store/Database.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,12 @@ namespace mercalo::masterdata {
 // either text is not a number. A pair already stored is not stored again (the window must go
 // on either way, and the supplier history lists a supplier once per row). Throws DbError.
 void Aggiorna_fornitori(Database &db, const QString &codFor, const QString &codArt);
+
+// The links an article being typed got under the code its window showed, for the suppliers
+// entered meanwhile, follow it to the code it was stored with (another PC had taken the shown
+// one): each pair is linked to `to`; the pair of `from` goes unless the article stored under
+// `from` (the other PC's) has that supplier. One transaction. Throws DbError.
+void moveSupplierLinks(Database &db, const QList<qint64> &suppliers, qint64 from, qint64 to);
 
 // Re-prices every article of rate `code`: prezzo_vendita and prezzo_vendita_e become the
 // prices with VAT without the new `rate`, unrounded. One statement. An article whose price

@@ -141,7 +141,7 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
     PriceListOutcome out;
     out.status = PriceListOutcome::Failed;
 
-    qint64 code = Prossimo_codice(db, QStringLiteral("magazzino"), QStringLiteral("cod_art"));
+    qint64 code = 0;
 
     // The VAT rates in table order: a line takes the first whose iva equals its rate.
     QVector<Rate> rates;
@@ -164,10 +164,28 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
 
     // Lines go in by batches, each inside a transaction: the file's order and the codes are
     // those of one insert per line, and what came before a refused line is committed.
+    // Each batch's transaction holds the articles' numbering lock and takes its first code
+    // inside: another PC adding an article meanwhile waits for the batch, then gets the code
+    // after it, and the next batch goes on after that PC's article.
     bool ownTransaction = !db.inTransaction();
     if (ownTransaction) {
         try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
     }
+    auto takeFirstCode = [&]() -> bool {
+        if (!db.inTransaction()) {
+            // No transaction to be had (the file cannot be written): the inserts report it.
+            code = Prossimo_codice(db, QStringLiteral("magazzino"), QStringLiteral("cod_art"));
+            return true;
+        }
+        try {
+            db.lockForNumbering({QStringLiteral("magazzino")});
+            code = takeCode(db, QStringLiteral("magazzino"), QStringLiteral("cod_art"));
+            return true;
+        } catch (const DbError &e) {
+            out.reason = e.text();
+            return false;
+        }
+    };
     int pending = 0;
     auto commitPending = [&]() -> bool {
         if (!ownTransaction) { out.imported += pending; pending = 0; return true; }
@@ -184,6 +202,12 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         pending = 0;
         return true;
     };
+
+    // Before the insert is prepared: on a server preparing it takes a lock of its own on the table.
+    if (!takeFirstCode()) {
+        if (ownTransaction) { try { db.rollback(); } catch (const DbError &) {} }
+        return out;
+    }
 
     std::unique_ptr<BulkInsert> insert;
     try {
@@ -249,6 +273,7 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         if (ownTransaction && pending >= priceListBatch) {
             if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
             try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
+            if (!takeFirstCode()) { failed = true; out.failedLine = lineNumber + 1; break; }
         }
     }
     insert.reset();

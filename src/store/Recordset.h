@@ -56,6 +56,8 @@ public:
     void deleteRecord();
     EditMode editMode() const { return m_editMode; }
     bool updatable() const { return m_keyed; }
+    // The table an updatable set writes to (empty for a read-only one).
+    QString table() const { return m_table; }
 
     QVariant field(const QString &name) const;
     QVariant field(int index) const;

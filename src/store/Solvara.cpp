@@ -42,6 +42,40 @@ int Prossimo_codice(Database &db, const QString &table, const QString &column)
     return firstFieldOrOne(db, QStringLiteral("select max ( ") + column + QStringLiteral(" ) + 1  from ") + table + QLatin1Char(';'));
 }
 
+qint64 takeCode(Database &db, const QString &table, const QString &column, qint64 shown)
+{
+    if (shown > 0) {
+        const QVariant taken = db.firstField(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + column
+                                             + QLatin1Char('=') + QString::number(shown));
+        if (Regional::toNumber(taken) == 0)
+            return shown;
+    }
+    const QVariant next = db.firstField(QStringLiteral("select max ( ") + column + QStringLiteral(" ) + 1  from ") + table);
+    return next.isNull() || !next.isValid() ? 1 : qint64(Regional::toNumber(next));
+}
+
+qint64 insertNumbered(Database &db, const QString &table, const QString &column, qint64 shown,
+                      const std::function<void(qint64 code)> &insert)
+{
+    const bool own = !db.inTransaction();
+    if (own)
+        db.beginTransaction();
+    try {
+        db.lockForNumbering({table});
+        const qint64 code = takeCode(db, table, column, shown);
+        insert(code);
+        if (own)
+            db.commit();
+        return code;
+    } catch (const DbError &) {
+        // Also after a failed commit: a transaction the engine kept open is ended here.
+        if (own) {
+            try { db.rollback(); } catch (const DbError &) {}
+        }
+        throw;
+    }
+}
+
 int Prossimo_del_giorno(Database &db, const QDate &today, const QString &table, const QString &column,
                         const QString &dateColumn, const QString &extraCondition)
 {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace mercalo {
 
@@ -14,6 +15,19 @@ QVariant Null_a_default(const QVariant &value, int kind);
 
 // Highest value of the column + 1; 1 for an empty table or on any failure.
 int Prossimo_codice(Database &db, const QString &table, const QString &column);
+// The code a new row of `table` is stored with, read inside the transaction that inserts it and
+// after Database::lockForNumbering on the table: `shown` (the code its window showed when the
+// row was begun; 0: none) while no row has it, else the next free one, max + 1. Throws DbError:
+// unlike Prossimo_codice, a failure never passes for code 1.
+qint64 takeCode(Database &db, const QString &table, const QString &column, qint64 shown = 0);
+// One new row numbered by `column`: a transaction, the table's numbering lock, takeCode, then
+// `insert(code)` writes the row with that code, and the commit. Two PCs adding a row at the same
+// moment get n and n + 1. Returns the code stored. Any DbError takes it all back (nothing is
+// left of the row) and is thrown again. Inside a transaction already open, the lock and the code
+// are taken in that one and the caller commits. The table is the only one such a transaction
+// locks for numbering, so it never holds one lock while waiting for another.
+qint64 insertNumbered(Database &db, const QString &table, const QString &column, qint64 shown,
+                      const std::function<void(qint64 code)> &insert);
 // Highest value of today + 1 (with a ready " and ..." condition); 1 when none or on failure.
 int Prossimo_del_giorno(Database &db, const QDate &today, const QString &table, const QString &column,
                         const QString &dateColumn, const QString &extraCondition);

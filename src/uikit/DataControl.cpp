@@ -2,6 +2,7 @@
 
 #include "store/Regional.h"
 #include "store/Schema.h"
+#include "store/Solvara.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -192,10 +193,22 @@ bool DataControl::isDirty() const
     return false;
 }
 
+QLineEdit *DataControl::boxOf(const QString &column) const
+{
+    for (const Binding &b : m_bindings)
+        if (b.column.compare(column, Qt::CaseInsensitive) == 0)
+            if (auto *e = qobject_cast<QLineEdit *>(b.widget.data())) return e;
+    return nullptr;
+}
+
 void DataControl::saveBound()
 {
     if (!isDirty()) return;
     const bool adding = isAdding();
+    const bool numbered = adding && !m_numbered.isEmpty();
+    QLineEdit *codeBox = numbered ? boxOf(m_numbered) : nullptr;
+    const qint64 shown = codeBox ? qint64(Regional::leadingReading(codeBox->text())) : 0;
+    qint64 stored = shown;
     if (adding)
         m_rs->addNew();   // starts the new row's values afresh
     else
@@ -211,7 +224,14 @@ void DataControl::saveBound()
                 if (adding || c->isChecked() != was) m_rs->setField(b.column, c->isChecked());
             }
         }
-        m_rs->update();
+        if (numbered) {
+            stored = insertNumbered(m_ctx.db(), m_rs->table(), m_numbered, shown, [this](qint64 code) {
+                m_rs->setField(m_numbered, code);
+                m_rs->update();
+            });
+        } else {
+            m_rs->update();
+        }
     } catch (const DbError &) {
         // A new row stays new, so that the user can correct it and save again.
         if (adding) m_rs->addNew(); else m_rs->cancelUpdate();
@@ -222,9 +242,16 @@ void DataControl::saveBound()
         m_rs->setBookmark(m_rs->lastModified());
         updateCaption();
     }
+    const bool moved = numbered && stored != shown;
+    if (moved && codeBox) {
+        const QSignalBlocker block(codeBox);
+        codeBox->setText(Regional::numberText(double(stored)));
+    }
     // What is stored is what the controls now show.
     for (Binding &b : m_bindings)
         if (b.widget) b.shown = m_rs->field(b.column);
+    if (moved && shown > 0)
+        emit codeMoved(shown, stored);
 }
 
 bool DataControl::move(int action, const std::function<void()> &step)

@@ -51,8 +51,14 @@ public:
     bool addNew();
     bool isAdding() const;
 
+    // The bound column whose code a new row takes by max + 1 (a customer's, an article's). The
+    // code is taken inside the transaction that appends the row, under the table's numbering
+    // lock: the one its box shows while no row has it; when another PC took that one meanwhile,
+    // the next free one, which the box then shows, and codeMoved tells the window.
+    void setNumberedColumn(const QString &column) { m_numbered = column; }
+
     // Writes the bound fields that differ from the row into it (every filled one for a new
-    // row). Throws DbError.
+    // row). Throws DbError (nothing of a refused new row is left in the table).
     void saveBound();
     // Shows the current row in the bound controls.
     void loadBound();
@@ -74,9 +80,13 @@ signals:
     void reposition();
     // A database error of a move or a save, with the engine's text.
     void error(const QString &text);
+    // A new row was stored with `stored`, not with the code `shown` its box showed: another PC
+    // had taken that one meanwhile. The box shows `stored` already.
+    void codeMoved(qint64 shown, qint64 stored);
 
 private:
     bool move(int action, const std::function<void()> &step);
+    QLineEdit *boxOf(const QString &column) const;
     void updateCaption();
 
     struct Binding {
@@ -86,6 +96,7 @@ private:
     };
     Context &m_ctx;
     QString m_source;
+    QString m_numbered;   // the column numbered by max + 1, if any
     std::unique_ptr<Recordset> m_rs;
     QList<Binding> m_bindings;
     QLabel *m_caption;

@@ -3,7 +3,7 @@
 #include "masterdata/Anagrafe.h"
 #include "masterdata/ui/FrmClienti.h"
 #include "masterdata/ui/FrmFornitori.h"
-#include "support/TestShop.h"
+#include "support/BothEngines.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -75,6 +75,9 @@ private slots:
     void documentWindowGetsCustomerOnShow();
     void newCustomerHandedOverAtOnce();
     void nothingPendingTouchesNoDocument();
+    void codeTakenByAnotherPcMeanwhile_data();
+    void codeTakenByAnotherPcMeanwhile();
+    void saveRefusedWhileTheOtherPcHoldsTheTable();
     void deleteMovesOnAndBack();
     void deleteAnsweredNoKeepsRow();
     void supplierPrint_data();
@@ -328,6 +331,108 @@ void TstAnagrafe::newCustomerHandedOverAtOnce()
     QCOMPARE(shop.ctx.Cliente_nuovo, 42);
 }
 
+// The code a new row shows is taken by another PC before the row is saved: the row is stored with
+// the next one, the code box shows it, the user is told, and a document window waiting for the
+// new customer gets the code stored.
+void TstAnagrafe::codeTakenByAnotherPcMeanwhile_data()
+{
+    QTest::addColumn<bool>("customers");
+    QTest::addColumn<bool>("byClosing");   // saved by closing the window, not by Enter
+    QTest::addColumn<QString>("told");
+    QTest::newRow("customer, Enter") << true << false
+                                     << "El codigo 42 ya fue usado en otro puesto: el cliente se registro con el codigo 43";
+    QTest::newRow("customer, closing") << true << true
+                                       << "El codigo 42 ya fue usado en otro puesto: el cliente se registro con el codigo 43";
+    QTest::newRow("supplier, Enter") << false << false
+                                     << "El codigo 42 ya fue usado en otro puesto: el proveedor se registro con el codigo 43";
+}
+
+void TstAnagrafe::codeTakenByAnotherPcMeanwhile()
+{
+    QFETCH(bool, customers);
+    QFETCH(bool, byClosing);
+    QFETCH(QString, told);
+    const AnagrafeKind &kind = customers ? AnagrafeKind::clienti() : AnagrafeKind::fornitori();
+    test::TestShop shop;
+    FakeDocument doc;
+    shop.windows.existing.insert(QStringLiteral("fat_man"), &doc.window);
+    shop.exec(QStringLiteral("insert into %1 (%2, nome) values (41, 'ROSSI')").arg(kind.table, kind.codeColumn));
+    if (customers) shop.ctx.Cliente_nuovo = 0;   // the document window waits for a new customer
+    QPointer<FrmAnagrafe> w = openWindow(shop, customers);
+    w->findChild<QPushButton *>(QStringLiteral("cmdAdd"))->click();
+    QCOMPARE(fieldOf(w, kind.codeIndex)->text(), QStringLiteral(" 42"));
+    {
+        auto otherPc = Database::open(shop.dbPath());
+        otherPc->execute(QStringLiteral("insert into %1 (%2, nome) values (42, 'VERDI')").arg(kind.table, kind.codeColumn));
+    }
+    const int nameIndex = customers ? 1 : 0;
+    QLineEdit *name = fieldOf(w, nameIndex);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("nuevo"));
+    shop.messages.clear();
+    if (byClosing) {
+        closeAndFlush(w);
+    } else {
+        QLineEdit *saving = fieldOf(w, kind.savingIndex());
+        saving->setFocus();
+        QTest::keyClick(saving, Qt::Key_Return);
+        QCOMPARE(fieldOf(w, kind.codeIndex)->text(), QStringLiteral("43"));   // the stored row, as shown after every save
+        QCOMPARE(fieldOf(w, nameIndex)->text(), QStringLiteral("NUEVO"));
+    }
+    QCOMPARE(shop.messages.texts(), QStringList{told});
+    QCOMPARE(shop.value(QStringLiteral("select nome from %1 where %2=43").arg(kind.table, kind.codeColumn)).toString(),
+             QStringLiteral("NUEVO"));
+    QCOMPARE(shop.value(QStringLiteral("select nome from %1 where %2=42").arg(kind.table, kind.codeColumn)).toString(),
+             QStringLiteral("VERDI"));
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from ") + kind.table).toInt(), 3);
+    if (customers) {
+        QCOMPARE(shop.ctx.Cliente_nuovo, 43);
+        QCOMPARE(doc.text7->text(), QStringLiteral("43"));
+    }
+    // Saved again, the row keeps its code and nothing more is said.
+    if (!byClosing) {
+        shop.messages.clear();
+        w->save();
+        QVERIFY(shop.messages.texts().isEmpty());
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from ") + kind.table).toInt(), 3);
+        closeAndFlush(w);
+    }
+}
+
+// The other PC holds the customers' numbering lock longer than a write waits: the save is refused
+// with the engine's text, nothing of the row is stored, and it stays typed to be saved again.
+void TstAnagrafe::saveRefusedWhileTheOtherPcHoldsTheTable()
+{
+    test::TestShop shop;
+    shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (41, 'ROSSI')"));
+    FrmAnagrafe *w = openWindow(shop, true);
+    w->newRow();
+    QTest::keyClicks(fieldOf(w, 1), QStringLiteral("nuevo"));
+    shop.messages.clear();
+    {
+        auto otherPc = Database::open(shop.dbPath());
+        otherPc->beginTransaction();
+        otherPc->lockForNumbering({QStringLiteral("clienti")});
+        w->save();
+        otherPc->rollback();
+    }
+    QCOMPARE(shop.messages.texts().size(), 1);
+    QVERIFY(shop.messages.texts().first().startsWith(QStringLiteral("Data error event hit err:")));
+    QVERIFY(shop.messages.texts().first().size() > QStringLiteral("Data error event hit err:").size());
+    QVERIFY(!shop.db().inTransaction());
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 1);
+    QVERIFY(w->dataControl()->isAdding());
+    QCOMPARE(fieldOf(w, 0)->text(), QStringLiteral(" 42"));
+    QCOMPARE(fieldOf(w, 1)->text(), QStringLiteral("NUEVO"));
+
+    // Saved again once the other PC is done: the code it showed.
+    shop.messages.clear();
+    w->save();
+    QVERIFY(shop.messages.texts().isEmpty());
+    QCOMPARE(shop.value(QStringLiteral("select nome from clienti where cod_cli=42")).toString(), QStringLiteral("NUEVO"));
+    closeAndFlush(w);
+}
+
 void TstAnagrafe::nothingPendingTouchesNoDocument()
 {
     test::TestShop shop;
@@ -493,5 +598,5 @@ void TstAnagrafe::typingNeverThrownAway()
     delete w.data();
 }
 
-QTEST_MAIN(TstAnagrafe)
+MERCALO_TEST_GUI_MAIN_BOTH_ENGINES(TstAnagrafe)
 #include "tst_anagrafe.moc"

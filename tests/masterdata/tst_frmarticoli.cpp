@@ -296,6 +296,41 @@ private slots:
         QCOMPARE(text3->text(), QStringLiteral("ABCD SL"));
     }
 
+    // Another PC stored an article with the code the new one showed: the new one is stored with
+    // the next code, silently (the code is not shown), and the supplier link made while it was
+    // typed follows it; the other PC's article keeps its own link.
+    void codeTakenByAnotherPcMeanwhile()
+    {
+        rates();
+        shop->exec(QStringLiteral("insert into fornitori (cod_for, nome) values (3, 'L''ARTE')"));
+        shop->exec(QStringLiteral("insert into fornitori (cod_for, nome) values (7, 'ABCD SL')"));
+        shop->addArticle(QStringLiteral("1111"), QStringLiteral("UNO"), 1160, 6.97, 3, 10);
+        open();
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(f(0)->text(), QStringLiteral(" 2"));
+        QTest::keyClicks(f(1), QStringLiteral("camisa"));
+        auto *text3 = child<QLineEdit>("Text3");
+        text3->setText(QStringLiteral("ABCD"));
+        leave(text3);
+        QCOMPARE(count(QStringLiteral("select count(*) from for_art where cod_for=7 and cod_art=2")), 1);
+        {
+            auto otherPc = Database::open(shop->dbPath());
+            otherPc->execute(QStringLiteral("insert into magazzino (cod_art, nome, cod_for) values (2, 'OTRO', 3)"));
+            otherPc->execute(QStringLiteral("insert into for_art (cod_for, cod_art) values (3, 2)"));
+        }
+        f(19)->setFocus();
+        enter(f(19));
+        QVERIFY2(shop->messages.shown.isEmpty(), qPrintable(shop->messages.texts().join(QLatin1Char('|'))));
+        QCOMPARE(f(0)->text(), QStringLiteral("3"));   // the stored row, as shown after every save
+        QCOMPARE(shop->value(QStringLiteral("select nome from magazzino where cod_art=3")).toString(), QStringLiteral("CAMISA"));
+        QCOMPARE(shop->value(QStringLiteral("select cod_for from magazzino where cod_art=3")).toInt(), 7);
+        QCOMPARE(shop->value(QStringLiteral("select nome from magazzino where cod_art=2")).toString(), QStringLiteral("OTRO"));
+        QCOMPARE(count(QStringLiteral("select count(*) from for_art where cod_for=7 and cod_art=3")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from for_art where cod_for=7 and cod_art=2")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from for_art where cod_for=3 and cod_art=2")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from magazzino")), 3);
+    }
+
     void deleteQuestions_data()
     {
         QTest::addColumn<QString>("quantity");

@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace mercalo;
@@ -535,6 +536,55 @@ private slots:
         QTest::keyClick(name, Qt::Key_3);
         QCOMPARE(name->text(), QStringLiteral("A3B12"));
         QCOMPARE(name->cursorPosition(), 5);
+    }
+
+    // Two PCs on one database: the code a new customer shows is taken by the other PC before the
+    // row is saved. The row is stored with the next code, the box shows it, and the program's
+    // own message box says so.
+    void customerCodeTakenByAnotherPc()
+    {
+        Program p;
+        p.shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (1, 'ROSSI')"));
+        p.openFrom(QString(), QString(), 5);   // the palette's Clientes
+        QWidget *w = p.activeWindow();
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), QStringLiteral("frmclienti"));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        auto *code = w->findChild<QLineEdit *>(QStringLiteral("txtFields(0)"));
+        QCOMPARE(code->text(), QStringLiteral(" 2"));
+        auto *name = w->findChild<QLineEdit *>(QStringLiteral("txtFields(1)"));
+        QCOMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, QStringLiteral("perez"));
+        {
+            auto otherPc = Database::open(p.shop.dbPath());
+            otherPc->execute(QStringLiteral("insert into clienti (cod_cli, nome) values (2, 'GARCIA')"));
+        }
+
+        // The real message box, read and closed as the user would.
+        uikit::QtMessages boxes(p.main.get());
+        p.shop.ctx.messages = &boxes;
+        QString said;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            watch.stop();
+            said = box->text();
+            screenshot(QStringLiteral("frmclienti-code-taken"));
+            box->buttons().value(0)->click();
+        });
+        watch.start();
+        // Enter from field to field; Enter in the discount saves.
+        for (int i = 0; i < 8; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        watch.stop();
+        p.shop.ctx.messages = &p.shop.messages;
+
+        QCOMPARE(said, QStringLiteral("El codigo 2 ya fue usado en otro puesto: el cliente se registro con el codigo 3"));
+        QCOMPARE(code->text(), QStringLiteral("3"));   // the stored row, as shown after every save
+        QCOMPARE(p.shop.value(QStringLiteral("select nome from clienti where cod_cli=3")).toString(), QStringLiteral("PEREZ"));
+        QCOMPARE(p.shop.value(QStringLiteral("select nome from clienti where cod_cli=2")).toString(), QStringLiteral("GARCIA"));
+        QCOMPARE(p.shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 3);
     }
 
     // The article window's leaving rules answer a move within the window, not a click into

@@ -1,4 +1,5 @@
 // The shared helpers: Null defaults, next numbers, date texts, separators, VAT; on both engines.
+#include "store/DbError.h"
 #include "store/Solvara.h"
 #include "support/BothEngines.h"
 
@@ -37,6 +38,75 @@ private slots:
         shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (41, 'X')"));
         QCOMPARE(Prossimo_codice(shop.db(), QStringLiteral("clienti"), QStringLiteral("cod_cli")), 42);
         QCOMPARE(Prossimo_codice(shop.db(), QStringLiteral("no_such_table"), QStringLiteral("x")), 1);
+    }
+
+    // A new row's code, taken inside the transaction that inserts it: the code its window showed
+    // while no row has it, else the next free one.
+    void codeTakenWithTheInsert_data()
+    {
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("empty table, 1 shown") << QList<int>{} << 1 << 1;
+        QTest::newRow("shown and free") << QList<int>{1, 2} << 3 << 3;
+        QTest::newRow("taken meanwhile") << QList<int>{1, 2, 3} << 3 << 4;
+        QTest::newRow("taken, more after it") << QList<int>{1, 2, 3, 4, 5} << 3 << 6;
+        QTest::newRow("nothing shown") << QList<int>{1, 2} << 0 << 3;
+    }
+    void codeTakenWithTheInsert()
+    {
+        QFETCH(QList<int>, existing);
+        QFETCH(int, shown);
+        QFETCH(int, stored);
+        test::TestShop shop;
+        for (int c : existing)
+            shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (%1, 'OTRO')").arg(c));
+        const qint64 code = insertNumbered(shop.db(), QStringLiteral("clienti"), QStringLiteral("cod_cli"), shown, [&](qint64 c) {
+            shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (%1, 'NUEVO')").arg(c));
+        });
+        QCOMPARE(code, qint64(stored));
+        QVERIFY(!shop.db().inTransaction());
+        QCOMPARE(shop.value(QStringLiteral("select nome from clienti where cod_cli=%1").arg(stored)).toString(), QStringLiteral("NUEVO"));
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), int(existing.size()) + 1);
+    }
+
+    // An insert the engine refuses leaves nothing of the row, and the error reaches the caller.
+    void refusedInsertLeavesNothing()
+    {
+        test::TestShop shop;
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (90, 4)"));
+        const int before = shop.value(QStringLiteral("select count(*) from aliquote")).toInt();
+        QString error;
+        try {
+            insertNumbered(shop.db(), QStringLiteral("aliquote"), QStringLiteral("cod_aliquota"), 0, [&](qint64 c) {
+                shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (%1, 21)").arg(c));
+                shop.exec(QStringLiteral("insert into no_such_table (x) values (1)"));
+            });
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!shop.db().inTransaction());
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from aliquote")).toInt(), before);
+        QVERIFY(shop.value(QStringLiteral("select count(*) from aliquote where cod_aliquota=91")).toInt() == 0);
+        // The next one goes in as if nothing had happened.
+        QCOMPARE(insertNumbered(shop.db(), QStringLiteral("aliquote"), QStringLiteral("cod_aliquota"), 0,
+                                [&](qint64 c) { shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (%1, 21)").arg(c)); }),
+                 qint64(91));
+    }
+
+    // Inside a transaction already open the code is taken in that one, which the caller ends.
+    void insideTheCallersTransaction()
+    {
+        test::TestShop shop;
+        shop.db().beginTransaction();
+        const qint64 code = insertNumbered(shop.db(), QStringLiteral("clienti"), QStringLiteral("cod_cli"), 1, [&](qint64 c) {
+            shop.exec(QStringLiteral("insert into clienti (cod_cli, nome) values (%1, 'A')").arg(c));
+        });
+        QCOMPARE(code, qint64(1));
+        QVERIFY(shop.db().inTransaction());
+        shop.db().rollback();
+        QCOMPARE(shop.value(QStringLiteral("select count(*) from clienti")).toInt(), 0);
     }
 
     void nextOfTheDayPerRegister()

@@ -122,16 +122,19 @@ void FrmAliquote::addRate()
     }
     if (!m_ctx.messages->ask(QStringLiteral("introducir nueva aliquota de ") + m_text1->text() + QStringLiteral("% ?")))
         return;
-    const int code = Prossimo_codice(m_ctx.db(), QStringLiteral("aliquote"), QStringLiteral("cod_aliquota"));
+    qint64 code = 0;
     try {
-        m_ctx.db().execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (") + Regional::numberText(code)
-                           + QStringLiteral(", ") + Regional::numberText(*value) + QStringLiteral(")"));
+        // The code is taken with the insert, so that two PCs adding a rate get two codes.
+        code = insertNumbered(m_ctx.db(), QStringLiteral("aliquote"), QStringLiteral("cod_aliquota"), 0, [&](qint64 c) {
+            m_ctx.db().execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (") + Regional::numberText(double(c))
+                               + QStringLiteral(", ") + Regional::numberText(*value) + QStringLiteral(")"));
+        });
     } catch (const DbError &) {
         return;   // the rate was not stored: it is not listed either
     }
     renewRatesInForce();
     auto *item = new QListWidgetItem(m_text1->text() + QLatin1Char('%'));
-    item->setData(Qt::UserRole, qint64(code));
+    item->setData(Qt::UserRole, code);
     m_list1->addItem(item);
 }
 

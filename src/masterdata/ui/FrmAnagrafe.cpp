@@ -86,6 +86,8 @@ FrmAnagrafe::FrmAnagrafe(Context &ctx, const AnagrafeKind &kind, QWidget *parent
     column->addWidget(m_data);
     for (const AnagrafeField &f : kind.fields)
         m_data->bind(m_fields.value(f.index), f.column);
+    m_data->setNumberedColumn(kind.codeColumn);
+    connect(m_data, &uikit::DataControl::codeMoved, this, &FrmAnagrafe::codeMoved);
     connect(m_data, &uikit::DataControl::reposition, this, [this] {
         unsetCursor();
         m_delete->setEnabled(true);
@@ -139,6 +141,16 @@ void FrmAnagrafe::writeIntoDocument(const QString &boxName, const QString &text)
     if (QObject *doc = documentWindow())
         if (auto *box = doc->findChild<QLineEdit *>(boxName))
             box->setText(text);
+}
+
+void FrmAnagrafe::codeMoved(qint64 shown, qint64 stored)
+{
+    // The document window that is waiting for this customer gets the code it was stored with.
+    if (m_kind.isCustomer() && m_ctx.Cliente_nuovo == shown) {
+        m_ctx.Cliente_nuovo = int(stored);
+        writeIntoDocument(QStringLiteral("Text7"), QString::number(stored));
+    }
+    m_ctx.messages->inform(codeTakenMessage(m_kind.which, shown, stored));
 }
 
 void FrmAnagrafe::newRow()

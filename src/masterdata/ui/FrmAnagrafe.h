@@ -40,6 +40,7 @@ private:
     void showDataError(const QString &text);
     QObject *documentWindow() const;
     void writeIntoDocument(const QString &boxName, const QString &text) const;
+    void codeMoved(qint64 shown, qint64 stored);
 
     const AnagrafeKind &m_kind;
     uikit::DataControl *m_data;

@@ -223,6 +223,7 @@ void FrmArticoli::buildForm()
         m_data->bind(it.value(), columns.value(it.key()));
     }
     m_data->bind(m_check1, QStringLiteral("offerta"));
+    m_data->setNumberedColumn(QStringLiteral("cod_art"));
 
     auto button = [this](const QString &text, const QString &name, int l) {
         auto *b = new QPushButton(text, this);
@@ -255,6 +256,15 @@ void FrmArticoli::buildForm()
     connect(m_data, &DataControl::validate, this, [this](int action) { validate(action); });
     connect(m_data, &DataControl::reposition, this, [this] { reposition(); });
     connect(m_data, &DataControl::error, this, [this](const QString &text) { databaseError(text); });
+    // The code is hidden: the user is not told; the supplier links follow the article.
+    connect(m_data, &DataControl::codeMoved, this, [this](qint64 shown, qint64 stored) {
+        try {
+            moveSupplierLinks(m_ctx.db(), m_suppliersOfNewRow, shown, stored);
+        } catch (const DbError &e) {
+            databaseError(e.text());
+        }
+        m_suppliersOfNewRow.clear();
+    });
 
     // Tab order follows the Enter order.
     QList<QWidget *> order = {m_fields[1], m_fields[5], m_text3, m_fields[7], m_fields[3], m_fields[13],
@@ -460,6 +470,7 @@ void FrmArticoli::newArticle()
     Recordset *rs = m_data->recordset();
     if (!rs) return;
     if (!m_data->addNew()) return;   // the typing on show could not be stored: it stays
+    m_suppliersOfNewRow.clear();
     m_cmdDelete->setEnabled(false);
     m_text1->setEnabled(false);
     m_command1->setEnabled(false);
@@ -610,13 +621,17 @@ void FrmArticoli::supplierLeft()
             m_fields[14]->setText(QStringLiteral("0"));
             return;
         } else {
-            const int code = Prossimo_codice(m_ctx.db(), QStringLiteral("fornitori"), QStringLiteral("cod_for"));
-            m_ctx.db().execute(QStringLiteral("insert into fornitori (cod_for, nome) values(") + Regional::numberText(code)
-                               + QStringLiteral(", ") + dialect::quoted(text.trimmed()) + QStringLiteral(")"));
-            m_fields[14]->setText(Regional::numberText(code));
+            // The code is taken with the insert, so that two PCs adding a supplier get two codes.
+            const qint64 code = insertNumbered(m_ctx.db(), QStringLiteral("fornitori"), QStringLiteral("cod_for"), 0, [&](qint64 c) {
+                m_ctx.db().execute(QStringLiteral("insert into fornitori (cod_for, nome) values(") + Regional::numberText(double(c))
+                                   + QStringLiteral(", ") + dialect::quoted(text.trimmed()) + QStringLiteral(")"));
+            });
+            m_fields[14]->setText(Regional::numberText(double(code)));
             openSuppliers();
         }
         Aggiorna_fornitori(m_ctx.db(), m_fields[14]->text(), m_fields[0]->text());
+        if (const auto f = Regional::valueReading(m_fields[14]->text()); f && m_data->isAdding())
+            m_suppliersOfNewRow << qint64(*f);
     } catch (const DbError &e) {
         databaseError(e.text());
     }

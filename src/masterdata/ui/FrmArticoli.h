@@ -76,6 +76,7 @@ private:
     QPushButton *m_cmdAdd = nullptr, *m_cmdDelete = nullptr, *m_cmdUpdate = nullptr, *m_cmdClose = nullptr;
     QPushButton *m_command1 = nullptr, *m_command2 = nullptr, *m_command4 = nullptr;
     std::unique_ptr<Recordset> m_suppliers;   // read-only snapshot of fornitori
+    QList<qint64> m_suppliersOfNewRow;          // linked under the code a new row shows
     bool m_closing = false;
 };
 
