@@ -878,6 +878,70 @@ private slots:
         QCOMPARE(rig.shop.ctx.Prossimo_ticket_a, 2.0);
     }
 
+    // On a server the register is answered once the line is sent. When the server then refuses
+    // it for a while (another PC held scontrino past the lock timeout), the line is kept, with
+    // the close after it, and both are written in order once the table is free.
+    void lineRefusedAfterItWasSent()
+    {
+        LinkRig rig(true, mercalo::test::Engine::Postgres);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        auto other = Database::open(rig.shop.dbPath());   // the other PC
+        other->beginTransaction();
+        other->lockForNumbering({QStringLiteral("scontrino")});
+
+        rig.a.input = itemFrame40('1', kBarcode.toLatin1(), "2000");
+        rig.link.tick(Cassa::A);
+        QCOMPARE(payload40(rig.a.takeLast()), pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000"));
+        rig.shop.db().settle();   // the server's answer, after its lock timeout
+        QCOMPARE(rig.link.pendingSaleLines(), 1);
+        rig.a.input = closeFrame40('2');
+        rig.link.tick(Cassa::A);
+        QCOMPARE(payload40(rig.a.takeLast()), QStringLiteral("*TSCASSA A- 2"));
+
+        other->commit();
+        rig.link.flushPendingNow();
+        QCOMPARE(rig.link.pendingSaleLines(), 0);
+        QCOMPARE(rig.lines(), 1);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where cod_sco=1 and quanti=2 and da_scaricare=0")).toInt(), 1);
+        QCOMPARE(stock(rig.shop, x), 18.0);
+    }
+
+    // A close sent to a server and refused there for a while is kept and made later: the stock
+    // is taken off once.
+    void closeRefusedAfterItWasSent()
+    {
+        LinkRig rig(true, mercalo::test::Engine::Postgres);
+        const int x = rig.article(kBarcode, QStringLiteral("PAN"), 1000, 1210, 6.01, 7.27);
+        rig.shop.exec(QStringLiteral("update magazzino set giacenza=20"));
+        rig.a.input = itemFrame40('1', kBarcode.toLatin1(), "1000");
+        rig.link.tick(Cassa::A);
+        rig.shop.db().settle();
+        // The other PC holds the article's row: the close's stock statement waits past the
+        // lock timeout once its numbering lock is taken.
+        auto other = Database::open(rig.shop.dbPath());
+        other->beginTransaction();
+        other->execute(QStringLiteral("update magazzino set giacenza=giacenza where cod_art=") + QString::number(x));
+
+        rig.a.input = closeFrame40('2');
+        rig.link.tick(Cassa::A);
+        QCOMPARE(payload40(rig.a.takeLast()), QStringLiteral("*TSCASSA A- 2"));
+        rig.shop.db().settle();
+        QCOMPARE(stock(rig.shop, x), 20.0);   // refused: nothing taken off yet
+
+        other->commit();
+        rig.link.flushPendingNow();
+        QCOMPARE(stock(rig.shop, x), 19.0);
+        QCOMPARE(rig.shop.value(QStringLiteral("select count(*) from scontrino where da_scaricare=1")).toInt(), 0);
+        rig.a.input = itemFrame40('3', kBarcode.toLatin1(), "1000");
+        rig.link.tick(Cassa::A);
+        rig.a.input = closeFrame40('4');
+        rig.link.tick(Cassa::A);
+        QCOMPARE(payload40(rig.a.takeLast()), QStringLiteral("*TSCASSA A- 3"));
+        rig.shop.db().settle();
+        QCOMPARE(stock(rig.shop, x), 18.0);
+    }
+
     // A close while earlier writes are kept: the ticket just closed counts as closed, whether its
     // line was written before the refusal or is kept too. A second close finds an empty ticket:
     // it keeps the number (never one already used today) and, RK40, is answered "*P".
