@@ -170,7 +170,7 @@ public:
     // While it lives, commits on this connection do not wait for the disk: a power cut can take
     // the last of them back (whole, never half), and the next synced commit syncs them too.
     // Only for a run of writes that goes on from where it stood after a stop (the euro pass);
-    // every other commit, a register's sale line first, is synced before it returns.
+    // every other commit, a register's sale line first, is synced before it is answered.
     class UnsyncedCommits {
     public:
         explicit UnsyncedCommits(Database &db);   // throws DbError
