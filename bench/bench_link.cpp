@@ -153,6 +153,11 @@ void closeTick(benchmark::State &state, bool rk40)
     setModel(s, rk40);
     QRandomGenerator rng(11);
     char tag = '0';
+    // The lines the item ticks left open are closed first, untimed: each timed close takes off
+    // its own 20 lines only.
+    s.line.input = rk40 ? rk40::frame(tag, "0000000000S000CT") : rk80::frame(tag, "B17");
+    s.link->tick(Cassa::A);
+    s.ctx.Base_dati->settle();
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 20; ++i) {
