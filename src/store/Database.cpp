@@ -59,25 +59,13 @@ bool isNullValue(const QVariant &v)
 // a `?` inside quotes stays.
 QString withLiterals(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    QString out;
-    out.reserve(sql.size() + 16 * values.size());
-    qsizetype next = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();   // a doubled quote closes and opens again
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?') && next < values.size()) {
-            const QVariant &v = values[next++];
-            QSqlField field(QString(), v.metaType());
-            if (isNullValue(v)) field.clear(); else field.setValue(v);
-            out += db.driver()->formatValue(field);
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    return pipeline::replaceParameters(sql, [&](int n) {
+        if (n >= values.size()) return QStringLiteral("?");
+        const QVariant &v = values[n];
+        QSqlField field(QString(), v.metaType());
+        if (isNullValue(v)) field.clear(); else field.setValue(v);
+        return db.driver()->formatValue(field);
+    });
 }
 
 bool serverTransient(const QSqlError &e) { return DbError::isTransientServerState(e.nativeErrorCode()); }

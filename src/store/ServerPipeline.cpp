@@ -64,7 +64,7 @@ PGconn *handleOf(const QSqlDatabase &connection)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
-QByteArray numberedParameters(const QString &sql)
+QString replaceParameters(const QString &sql, const std::function<QString(int)> &parameter)
 {
     QString out;
     out.reserve(sql.size() + 16);
@@ -76,12 +76,17 @@ QByteArray numberedParameters(const QString &sql)
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
         } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++n);
+            out += parameter(n++);
             continue;
         }
         out += c;
     }
-    return out.toUtf8();
+    return out;
+}
+
+QByteArray numberedParameters(const QString &sql)
+{
+    return replaceParameters(sql, [](int n) { return QLatin1Char('$') + QString::number(n + 1); }).toUtf8();
 }
 
 Sent send(PGconn *conn, const QVector<Database::Statement> &given, PreparedOnServer &prepared, bool commits)

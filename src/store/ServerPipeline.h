@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QHash>
+
+#include <functional>
 #include <QSqlDatabase>
 
 typedef struct pg_conn PGconn;
@@ -15,7 +17,9 @@ namespace mercalo::pipeline {
 // The connection's libpq handle; null for a connection that is not to a server.
 PGconn *handleOf(const QSqlDatabase &connection);
 
-// A statement's `?` as the server's $1, $2, ... (a `?` inside quotes or a quoted name stays).
+// A statement with each `?` outside quotes and quoted names replaced by parameter(n), n = 0, 1, ...
+QString replaceParameters(const QString &sql, const std::function<QString(int)> &parameter);
+// A statement's `?` as the server's $1, $2, ...
 QByteArray numberedParameters(const QString &sql);
 
 // The statements with values that were prepared on a connection, by name: the server parses and
