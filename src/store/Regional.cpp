@@ -2,12 +2,21 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace mercalo {
 
 namespace {
+
+// The C library's printf family follows LC_NUMERIC (a decimal comma on a Spanish PC): numbers
+// become text here through to_chars, which never looks at the machine's locale.
+QString fixedText(double value, int decimals)
+{
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? QString::fromLatin1(buf, int(r.ptr - buf)) : QStringLiteral("0");
+}
 
 // Shortest text of at most 15 significant digits, no exponent for ordinary amounts.
 QString significant15(double value)
@@ -15,15 +24,14 @@ QString significant15(double value)
     if (value == 0.0 || std::isnan(value))
         return QStringLiteral("0");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    QString s = QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
     if (!s.contains(QLatin1Char('e')))
         return s;
     // Large or tiny values: write them out in full when that stays readable.
     const double a = std::fabs(value);
     if (a >= 1e-5 && a < 1e18) {
-        std::snprintf(buf, sizeof buf, "%.*f", a < 1 ? 20 : 0, value);
-        s = QString::fromLatin1(buf);
+        s = fixedText(value, a < 1 ? 20 : 0);
         if (s.contains(QLatin1Char('.'))) {
             while (s.endsWith(QLatin1Char('0'))) s.chop(1);
             if (s.endsWith(QLatin1Char('.'))) s.chop(1);
@@ -156,9 +164,7 @@ QString Regional::formatMask(double value, const QString &mask)
 
     const double rounded = roundHalfAway(value, maxDecimals);
     const bool negative = rounded < 0;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*f", maxDecimals, std::fabs(rounded));
-    QString s = QString::fromLatin1(buf);
+    QString s = fixedText(std::fabs(rounded), maxDecimals);
     QString intPart = dot < 0 || maxDecimals == 0 ? s.section(QLatin1Char('.'), 0, 0) : s.section(QLatin1Char('.'), 0, 0);
     QString decPart = maxDecimals > 0 ? s.section(QLatin1Char('.'), 1, 1) : QString();
     while (decPart.size() > minDecimals && decPart.endsWith(QLatin1Char('0')))
@@ -187,9 +193,8 @@ QString Regional::formatDate(const QDate &date, const QString &pattern)
 {
     // The form every statement uses, written without the locale machinery.
     if (pattern == QLatin1String("dd/MM/yyyy") && date.isValid() && date.year() >= 1000 && date.year() <= 9999) {
-        char buf[11];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day(), date.month(), date.year());
-        return QString::fromLatin1(buf, 10);
+        const auto two = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
+        return two(date.day()) + QLatin1Char('/') + two(date.month()) + QLatin1Char('/') + QString::number(date.year());
     }
     return QLocale::c().toString(date, pattern);
 }

@@ -1,5 +1,6 @@
 // Number texts, the two readings, display masks and dates in the shop's regional settings.
 #include "store/Regional.h"
+#include "support/MachineLocale.h"
 
 #include <QtTest>
 
@@ -8,6 +9,14 @@ using namespace mercalo;
 class TstRegional : public QObject {
     Q_OBJECT
 private slots:
+    // Whatever locale the suite runs in must be the one the C library uses: a Spanish run
+    // that silently fell back to C would prove nothing.
+    void machineLocaleInEffect()
+    {
+        const QString problem = testing::numericLocaleProblem();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void numberText_data()
     {
         QTest::addColumn<double>("value");
@@ -19,12 +28,18 @@ private slots:
         QTest::newRow("two thirds") << 1000.0 * 2 / 3 << " 666.666666666667";
         QTest::newRow("cents") << 0.4 << " 0.4";
         QTest::newRow("large") << 1234567890.0 << " 1234567890";
+        QTest::newRow("price") << 0.9 << " 0.9";
+        QTest::newRow("tiny written out") << 0.0000123 << " 0.0000123";
+        QTest::newRow("huge written out") << 1.5e17 << " 150000000000000000";
+        QTest::newRow("beyond readable") << 2.5e20 << " 2.5e+20";
     }
     void numberText()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(Regional::numberText(value), text);
+        // The same digits, with the shop's comma, for the user.
+        QCOMPARE(Regional::regionalNumber(value), text.trimmed().replace(QLatin1Char('.'), QLatin1Char(',')));
     }
 
     void valueReading_data()
@@ -84,6 +99,9 @@ private slots:
         QTest::newRow("zero") << 0.0 << "###,###,###,##0.00" << "0,00";
         QTest::newRow("negative") << -1234.5 << "###,###,###,##0.00" << "-1.234,50";
         QTest::newRow("millions") << 1234567.0 << "###,###,###,###,##0.00" << "1.234.567,00";
+        QTest::newRow("thousand whole") << 1000.0 << "###,###,###,##0.000" << "1.000,000";
+        QTest::newRow("cents only") << 0.09 << "###,###,###,##0.00" << "0,09";
+        QTest::newRow("no required digit") << 0.09 << "###,###,###,###.##" << ",09";
     }
     void masks()
     {

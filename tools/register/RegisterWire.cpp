@@ -1,5 +1,6 @@
 #include "RegisterWire.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -111,7 +112,10 @@ std::string itemPayload(Model model, const std::string &barcode, const std::stri
     // 15-29 the barcode; 30-36 the quantity in thousandths.
     std::string code = barcode.substr(0, 15);
     code.resize(15, ' ');
-    const double pieces = std::strtod(quantity.c_str(), nullptr);
+    // from_chars reads the decimal point whatever the machine's locale (strtod would want a
+    // comma on a Spanish PC and read "0.5" as 0).
+    double pieces = 0;
+    std::from_chars(quantity.data(), quantity.data() + quantity.size(), pieces);
     char q[16];
     std::snprintf(q, sizeof q, "%07ld", long(pieces * 1000 + (pieces >= 0 ? 0.5 : -0.5)));
     std::string qty(q);
