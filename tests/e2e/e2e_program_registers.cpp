@@ -46,17 +46,21 @@ private slots:
         QTest::addColumn<bool>("rk40");
         QTest::addColumn<int>("stopSignal");
         QTest::addColumn<bool>("onServer");
-        QTest::newRow("RK40, SIGTERM") << true << int(SIGTERM) << false;
-        QTest::newRow("RK80, SIGHUP") << false << int(SIGHUP) << false;
-        QTest::newRow("RK40, SIGINT") << true << int(SIGINT) << false;
-        QTest::newRow("RK40 on PostgreSQL, SIGTERM") << true << int(SIGTERM) << true;
-        QTest::newRow("RK80 on PostgreSQL, SIGINT") << false << int(SIGINT) << true;
+        QTest::addColumn<bool>("euro");   // prices with cents: the number text of the frames
+        QTest::newRow("RK40, SIGTERM") << true << int(SIGTERM) << false << false;
+        QTest::newRow("RK80, SIGHUP") << false << int(SIGHUP) << false << false;
+        QTest::newRow("RK40, SIGINT") << true << int(SIGINT) << false << false;
+        QTest::newRow("RK40 in euros, SIGTERM") << true << int(SIGTERM) << false << true;
+        QTest::newRow("RK80 in euros, SIGTERM") << false << int(SIGTERM) << false << true;
+        QTest::newRow("RK40 on PostgreSQL, SIGTERM") << true << int(SIGTERM) << true << false;
+        QTest::newRow("RK80 on PostgreSQL, SIGINT") << false << int(SIGINT) << true << false;
     }
     void bothRegisters()
     {
         QFETCH(bool, rk40);
         QFETCH(int, stopSignal);
         QFETCH(bool, onServer);
+        QFETCH(bool, euro);
         QTemporaryDir shop;
         QVERIFY(shop.isValid());
 
@@ -70,9 +74,10 @@ private slots:
         const QString dbPath = onServer ? address : QDir(shop.path()).filePath(QStringLiteral("solvara.mdb"));
         {
             auto db = Database::open(dbPath);
-            db->execute(QStringLiteral("update generale set ser1=1, ser2=2, tipo_cassa='%1', usa_euro=false, "
+            db->execute(QStringLiteral("update generale set ser1=1, ser2=2, tipo_cassa='%1', usa_euro=%2, "
                                        "data_euro=datevalue('01/01/2099') where cod_gen=1")
-                            .arg(rk40 ? QStringLiteral("RK40") : QStringLiteral("RK80")));
+                            .arg(rk40 ? QStringLiteral("RK40") : QStringLiteral("RK80"),
+                                 euro ? QStringLiteral("true") : QStringLiteral("false")));
             db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
             db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (2, 10)"));
             // Nothing below its safety stock: the start asks no question.
@@ -106,10 +111,20 @@ private slots:
         for (const char *file : {"icone/welcome.gif", "about.txt", "leggi.txt"})
             QVERIFY2(QFileInfo::exists(QDir(shop.path()).filePath(QLatin1String(file))), file);
 
-        const QString pan = rk40 ? pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000")
-                                 : QStringLiteral("0;#S3: 50: 42: 49: 50: 49: 48: 65;*3;$PAN;#A");
-        const QString leche = rk40 ? pad18(QStringLiteral("LECHE D'ORO")) + QStringLiteral("       220C0000")
-                                   : QStringLiteral("0;#S3: 49: 42: 50: 50: 48: 66;*3;$LECHE D'ORO;#A");
+        // RK40: the price right-aligned in 10 characters with a decimal point; RK80: one code per
+        // character of the price, the decimal comma sent as 48.
+        QString pan, leche;
+        if (!euro) {
+            pan = rk40 ? pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000")
+                       : QStringLiteral("0;#S3: 50: 42: 49: 50: 49: 48: 65;*3;$PAN;#A");
+            leche = rk40 ? pad18(QStringLiteral("LECHE D'ORO")) + QStringLiteral("       220C0000")
+                         : QStringLiteral("0;#S3: 49: 42: 50: 50: 48: 66;*3;$LECHE D'ORO;#A");
+        } else {
+            pan = rk40 ? pad18(QStringLiteral("PAN")) + QStringLiteral("      7.27B0000")
+                       : QStringLiteral("0;#S3: 50: 42: 55: 48: 50: 55: 65;*3;$PAN;#A");
+            leche = rk40 ? pad18(QStringLiteral("LECHE D'ORO")) + QStringLiteral("      1.32C0000")
+                         : QStringLiteral("0;#S3: 49: 42: 49: 48: 51: 50: 66;*3;$LECHE D'ORO;#A");
+        }
         const QString panCode = rk40 ? QStringLiteral("8001234567890") : QStringLiteral("800123456789");
         const QString lecheCode = rk40 ? QStringLiteral("8009876543210") : QStringLiteral("800987654321");
         QStringList scriptA, scriptB;
@@ -186,6 +201,12 @@ private slots:
         QCOMPARE(Regional::toNumber(db->firstField(QStringLiteral("select giacenza from magazzino where cod_art=1"))), 8.0);
         QCOMPARE(Regional::toNumber(db->firstField(QStringLiteral("select giacenza from magazzino where cod_art=2"))), 3.0);
         QCOMPARE(Regional::toNumber(db->firstField(QStringLiteral("select integrazione from magazzino where cod_art=2"))), 5.0);
+        // The price each line was charged at, as the register read it.
+        const QString charged = euro ? QStringLiteral("prezzo_ivato_e") : QStringLiteral("prezzo_ivato");
+        QCOMPARE(Regional::toNumber(db->firstField(QStringLiteral("select sum(%1) from scontrino where cod_art=1").arg(charged))),
+                 euro ? 2 * 7.27 : 2 * 1210.0);
+        QCOMPARE(Regional::toNumber(db->firstField(QStringLiteral("select sum(%1) from scontrino where cod_art=2").arg(charged))),
+                 euro ? 2 * 1.32 : 2 * 220.0);
         db->close();
     }
 };

@@ -9,6 +9,7 @@
 #include "shell/ui/FrPalette.h"
 #include "shell/ui/FrmTesto.h"
 #include "shell/ui/MainWindow.h"
+#include "MainWindowProgram.h"
 #include "support/TestShop.h"
 #include "uikit/ChildWindow.h"
 #include "uikit/Language.h"
@@ -45,14 +46,6 @@ using namespace mercalo::test;
 using uikit::ChildWindow;
 
 namespace {
-
-MainWindow::Options quietOptions()
-{
-    MainWindow::Options o;
-    o.lineOpener = [](const QString &, QString *) { return std::unique_ptr<link::SerialLine>(); };
-    o.exitNow = [] {};
-    return o;
-}
 
 QString plain(QString text)
 {
@@ -146,51 +139,6 @@ void screenshot(const QString &name)
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                   dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
-
-// One program as the user starts it, with its main window of 1024 x 768.
-struct Program {
-    TestShop shop;
-    std::unique_ptr<MainWindow> main;
-
-    Program()
-    {
-        shop.exec(QStringLiteral("update generale set ser1=0, ser2=0 where cod_gen=1"));
-        startupRoutine(shop.ctx, {});
-        main = std::make_unique<MainWindow>(shop.ctx, quietOptions());
-        main->resize(1024, 768);
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main.get())) qWarning("the main window is not active");
-        main->load();
-    }
-    ~Program()
-    {
-        main.reset();
-        QTest::qWait(0);
-    }
-
-    QMdiSubWindow *active() const { return main->mdiArea()->activeSubWindow(); }
-    QWidget *activeWindow() const { return active() ? active()->widget() : nullptr; }
-    QSize area() const { return main->mdiArea()->viewport()->size(); }
-    FrPalette *palette() const { return qobject_cast<FrPalette *>(main->find(QStringLiteral("frpalette"))); }
-
-    void openFrom(const QString &menu, const QString &item, int paletteIndex)
-    {
-        if (paletteIndex >= 0) {
-            QTest::mouseClick(palette()->button(paletteIndex), Qt::LeftButton);
-        } else {
-            QAction *a = main->menuAction(menu, item);
-            QVERIFY2(a, qPrintable(menu + QLatin1Char('/') + item));
-            a->trigger();
-        }
-    }
-    // Alt+key as the user types it, to whatever has the focus.
-    void altKey(Qt::Key key)
-    {
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : main.get(), key, Qt::AltModifier);
-    }
-};
 
 } // namespace
 
