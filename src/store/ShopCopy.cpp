@@ -56,6 +56,7 @@ QList<TableCopy> shopTables()
         {QStringLiteral("barcode"), {rowid}, {rowid, "id_bar"}, {}},
         {QStringLiteral("pendenti_scritti"), {"diario"}, {"ultimo"}, {}},
         {QStringLiteral("ricalcolo_euro"), {"id"}, {"fatto_fino_a", "ultimo"}, {"cambio_vecchio", "cambio_nuovo"}},
+        {QStringLiteral("importazione_listino"), {"id"}, {"righe"}, {}},
     };
     const QStringList amounts{"vendite", "vendite_e", "acquisti", "acquisti_e"};
     tables << TableCopy{QStringLiteral("totali_generali"), {"id"}, {"id"}, amounts, true}

@@ -56,7 +56,8 @@ const QList<QPair<QString, QString>> &shopTables()
     static const QList<QPair<QString, QString>> t = {
         {"generale", "rowid"}, {"magazzino", "rowid"}, {"clienti", "rowid"}, {"fornitori", "rowid"}, {"aliquote", "rowid"},
         {"for_art", "rowid"}, {"scontrino", "rowid"}, {"acquisti", "rowid"}, {"new_fattura", "rowid"}, {"new_ddt", "rowid"},
-        {"barcode", "rowid"}, {"pendenti_scritti", "diario"}, {"ricalcolo_euro", "id"}, {"totali_generali", "id"},
+        {"barcode", "rowid"}, {"pendenti_scritti", "diario"}, {"ricalcolo_euro", "id"}, {"importazione_listino", "id"},
+        {"totali_generali", "id"},
         {"totali_giorno", "data"}, {"totali_articolo_mese", "cod_art, periodo"},
     };
     return t;
@@ -174,6 +175,7 @@ void fillShop(Database &db)
     db.run(QStringLiteral("INSERT INTO barcode (id_bar, descrizione) VALUES (4, ?)"), {QStringLiteral("etichetta dell'acqua")});
     db.run(QStringLiteral("INSERT INTO pendenti_scritti (diario, ultimo) VALUES ('pendientes-caja-a.txt', 42)"));
     db.run(QStringLiteral("INSERT INTO ricalcolo_euro (id, cambio_vecchio, cambio_nuovo, fatto_fino_a, ultimo) VALUES (1, 1936.27, 166.386, 2, 5)"));
+    db.run(QStringLiteral("INSERT INTO importazione_listino (id, righe, impronta) VALUES (1, 250000, 'c0ffee')"));
     // Every running total with a rounding error collected: the total (sum and error) stays as it was.
     for (const char *t : {"totali_generali", "totali_giorno", "totali_articolo_mese"}) {
         QStringList set;
@@ -252,7 +254,7 @@ QVariant scalar(Database &db, const QString &sql)
 qint64 allRows(Database &db)
 {
     QStringList counts;
-    for (const QString &t : schema::tableNames() + QStringList{"pendenti_scritti", "ricalcolo_euro", "totali_generali", "totali_giorno",
+    for (const QString &t : schema::tableNames() + QStringList{"pendenti_scritti", "ricalcolo_euro", "importazione_listino", "totali_generali", "totali_giorno",
                                                              "totali_articolo_mese"})
         counts << QStringLiteral("(SELECT count(*) FROM %1)").arg(t);
     return scalar(db, QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "))).toLongLong();
@@ -324,7 +326,7 @@ private slots:
         QCOMPARE(nulls.value(1).toInt(), 1);
         QCOMPARE(nulls.value(2).toString(), QStringLiteral("Bar dell'Angolo"));
         QCOMPARE(nulls.value(3).toInt(), 5);   // the deleted article's row id stays a gap
-        QCOMPARE(summary.tables, 16);
+        QCOMPARE(summary.tables, 17);
         QCOMPARE(summary.rows, allRows(*source));
         QCOMPARE(allRows(*copy), summary.rows);
 
@@ -339,7 +341,7 @@ private slots:
         }
         QCOMPARE(last, summary.rows);
         QCOMPARE(std::get<0>(calls.last()), shopcopy::Stage::Checking);
-        QCOMPARE(std::get<1>(calls.last()), qint64(16));
+        QCOMPARE(std::get<1>(calls.last()), qint64(17));
 
         // The copy goes on as a shop: a new sale is counted once in the totals, and a new row
         // is numbered after the copied ones.
@@ -437,7 +439,7 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("Tienda copiada de %1 a %2").arg(from, QDir(toFolder).filePath("solvara.mdb"))), qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("coinciden con el origen")), qPrintable(out));
         QVERIFY2(err.contains(QLatin1String("filas (100 %)")), qPrintable(err));
-        QVERIFY2(err.contains(QLatin1String("Comprobando: 16 de 16 tablas")), qPrintable(err));
+        QVERIFY2(err.contains(QLatin1String("Comprobando: 17 de 17 tablas")), qPrintable(err));
         auto copy = Database::open(QDir(toFolder).filePath(QStringLiteral("solvara.mdb")));
         QCOMPARE(scalar(*copy, QStringLiteral("SELECT count(*) FROM scontrino")).toInt(), 8);
         // Only solvara.mdb is left in the folder (no file it was built in).
