@@ -1,5 +1,7 @@
 #include "stock/PriceList.h"
 
+#include "stock/PriceListProgress.h"
+
 #include "store/BulkInsert.h"
 #include "store/DbError.h"
 #include "store/Regional.h"
@@ -162,6 +164,29 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         return out;
     }
 
+    // An import of this file that stopped half-way left its first lines in: they are not added
+    // again, the import goes on after them.
+    qint64 alreadyIn = 0;
+    try {
+        if (const auto before = unfinishedImport(db)) {
+            alreadyIn = linesAlreadyIn(file, *before);
+            file.seek(0);
+        }
+    } catch (const DbError &e) {
+        out.reason = e.text();
+        return out;
+    }
+    out.resumedAfter = int(alreadyIn);
+    // The lines in so far (those of the import that stopped, then this one's), and their
+    // fingerprint: recorded with every commit, so that a stop at any moment leaves what the
+    // next import of the file needs to go on.
+    LinesFingerprint fingerprint;
+    qint64 linesIn = 0;
+    auto recordProgress = [&](bool fileComplete) {
+        if (fileComplete) forgetImportProgress(db);
+        else if (linesIn > 0) recordImportProgress(db, linesIn, fingerprint.value());
+    };
+
     // Lines go in by batches, each inside a transaction: the file's order and the codes are
     // those of one insert per line, and what came before a refused line is committed.
     // Each batch's transaction holds the articles' numbering lock and takes its first code
@@ -187,11 +212,16 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         }
     };
     int pending = 0;
-    auto commitPending = [&]() -> bool {
-        if (!ownTransaction) { out.imported += pending; pending = 0; return true; }
+    auto commitPending = [&](bool fileComplete) -> bool {
         try {
-            db.commit();
+            recordProgress(fileComplete);
+            if (ownTransaction) db.commit();
         } catch (const DbError &e) {
+            if (!ownTransaction) {
+                out.reason = e.text();
+                pending = 0;
+                return false;
+            }
             try { db.rollback(); } catch (const DbError &) {}
             out.reason = e.text();
             pending = 0;
@@ -220,7 +250,7 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
                         QStringLiteral("aliquota")});
     } catch (const DbError &e) {
         out.reason = e.text();
-        if (ownTransaction) commitPending();
+        if (ownTransaction) commitPending(false);
         return out;
     }
 
@@ -235,6 +265,11 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
             break;
         }
         ++lineNumber;
+        if (lineNumber <= alreadyIn) {
+            fingerprint.add(raw);
+            linesIn = lineNumber;
+            continue;
+        }
         const PriceListLine l = cutPriceListLine(decodeLine(raw, lineNumber == 1));
 
         const QString *numbers[] = {&l.prezzo_vendita_e, &l.prezzo_acquisto_e, &l.prezzo_vendita_iva_e,
@@ -268,17 +303,19 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
             out.reason = e.text();
             failed = true; out.failedLine = lineNumber; break;
         }
+        fingerprint.add(raw);
+        linesIn = lineNumber;
         ++code;
         ++pending;
         if (ownTransaction && pending >= priceListBatch) {
-            if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
+            if (!commitPending(false)) { failed = true; out.failedLine = lineNumber; break; }
             try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
             if (!takeFirstCode()) { failed = true; out.failedLine = lineNumber + 1; break; }
         }
     }
     insert.reset();
     // What came before the end, or before the refused line, stays.
-    if (!commitPending() && !failed) {
+    if (!commitPending(!failed) && !failed) {
         failed = true;
         out.failedLine = lineNumber;
     }
@@ -294,6 +331,10 @@ PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser)
     if (path.isEmpty())
         return {};  // cancelled: nothing changes
     PriceListOutcome out = importPriceList(ctx.db(), path);
+    if (out.resumedAfter > 0)
+        ctx.messages->inform(QStringLiteral("Este listin ya estaba introducido hasta la linea %1 (la introduccion anterior no "
+                                            "termino): se ha seguido desde la linea %2, sin repetir los articulos ya introducidos.")
+                                 .arg(out.resumedAfter).arg(out.resumedAfter + 1));
     ctx.messages->inform(out.status == PriceListOutcome::Completed ? kCompleted : kError);
     return out;
 }

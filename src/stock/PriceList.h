@@ -52,16 +52,20 @@ struct PriceListOutcome {
     Status status = Cancelled;
     int imported = 0;       // articles added (and kept)
     int failedLine = 0;     // 1-based line that ended the import; 0 when none
+    int resumedAfter = 0;   // lines an earlier, unfinished import of the file had left in (not added again)
     QString reason;         // why it failed (for the log of a test; the user sees the fixed message)
 };
 
 // Lines inserted between two commits.
 constexpr int priceListBatch = 50000;
 
-// The menu's import: the diskette message, the file chooser, the import, the closing message.
+// The menu's import: the diskette message, the file chooser, the import, the closing message
+// (after a message saying where the import went on, when an earlier import of the file had
+// stopped half-way: see PriceListProgress.h).
 PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser);
 
-// The import of one file, without messages.
+// The import of one file, without messages. Its first lines are skipped when an import of the
+// same file stopped after them; a file imported to its end is imported again in full.
 PriceListOutcome importPriceList(Database &db, const QString &path);
 
 } // namespace mercalo::stock

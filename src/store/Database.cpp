@@ -136,6 +136,36 @@ QString upgradeConnection(QSqlDatabase &db)
     return QString();
 }
 
+// A server database of an older version gets what this version adds, in one transaction. The
+// mark row is locked first: of several PCs starting at once, one brings the database up to date
+// and the others find it done. Returns the engine's text when it was refused (nothing changed).
+QString upgradeServer(QSqlDatabase &db)
+{
+    if (!db.transaction())
+        return engineText(db.lastError());
+    QSqlQuery q(db);
+    auto fail = [&] {
+        const QString error = engineText(q.lastError());
+        q.finish();
+        db.rollback();
+        return error;
+    };
+    // The other PCs' running programs may hold the totals' rows for a moment.
+    if (!q.exec(QStringLiteral("SET LOCAL lock_timeout = '60s'"))) return fail();
+    if (!q.exec(QStringLiteral("SELECT versione FROM %1 FOR UPDATE").arg(QLatin1String(schema::postgresMarkTable))) || !q.next())
+        return fail();
+    const QStringList statements = schema::postgresUpgradeStatements(q.value(0).toInt());
+    for (const QString &s : statements)
+        if (!q.exec(s)) return fail();
+    q.finish();
+    if (!db.commit()) {
+        const QString error = engineText(db.lastError());
+        db.rollback();
+        return error;
+    }
+    return QString();
+}
+
 bool schemaNeedsUpgrade(QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -325,9 +355,15 @@ std::unique_ptr<Database> Database::openServer(const QString &address)
             refuse(QStringLiteral("No se puede leer %1: %2").arg(shown, engineText(q.lastError())));
         if (q.value(0).toInt() != schema::applicationId)
             refuse(QStringLiteral("%1 no es una base de datos de Mercalo.").arg(shown));
-        if (q.value(1).toInt() != schema::schemaVersion)
+        const int version = q.value(1).toInt();
+        q.finish();
+        if (version != schema::schemaVersion && schema::postgresUpgradeStatements(version).isEmpty())
             refuse(QStringLiteral("La base de datos %1 es de otra version de Mercalo (version %2; este programa usa la %3).")
-                       .arg(shown).arg(q.value(1).toInt()).arg(schema::schemaVersion));
+                       .arg(shown).arg(version).arg(schema::schemaVersion));
+        if (version != schema::schemaVersion) {
+            const QString error = upgradeServer(db);
+            if (!error.isEmpty()) refuse(QStringLiteral("No se puede actualizar %1: %2").arg(shown, error));
+        }
     }
     std::unique_ptr<Database> opened(new Database(shown, name, dialect::Target::Postgres));
     QSqlQuery q = opened->run(QStringLiteral("SELECT count(*) FROM totali_generali"));

@@ -31,7 +31,8 @@ public:
     // file or a file that is not ours (the file is left untouched). A file of an older
     // version gets what it lacks (the running totals, built once from its rows: `progress`
     // follows that); a file that cannot be written then is used as it is.
-    // A PostgreSQL address opens that database, which must hold a shop of ours (made by create).
+    // A PostgreSQL address opens that database, which must hold a shop of ours (made by create);
+    // one of an older version is brought up to this one first, in one transaction.
     static std::unique_ptr<Database> open(const QString &path, const Progress &progress = {});
     // Creates a new database with the schema and the configuration row. Refuses to
     // overwrite an existing file, or to write into a PostgreSQL database that holds any table.

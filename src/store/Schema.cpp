@@ -108,6 +108,69 @@ QStringList versionStatements(int version)
         // them from its rows right after, with its progress shown. What a file already has of
         // them is kept.
         return runningTotalsStatements() + euroPassStatements();
+    case 5:
+        return priceListImportStatements();
+    default:
+        return {};
+    }
+}
+
+// A date column's value in the day-first forms a statement may write ('dd/mm/yyyy', 'dd/mm/yy').
+QString isDayFirst(const QString &x, dialect::Target target)
+{
+    if (target == dialect::Target::Postgres)
+        return QStringLiteral("%1 ~ '^[0-9]{2}/[0-9]{2}/([0-9]{2}|[0-9]{4})$'").arg(x);
+    return QStringLiteral("(%1 GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' OR %1 GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]')").arg(x);
+}
+
+// The ISO date a day-first text names, the two-digit years as the date columns read them.
+QString isoOfDayFirst(const QString &x)
+{
+    return QStringLiteral("(CASE WHEN length(%1) = 10 THEN substr(%1,7,4) "
+                          "ELSE (CASE WHEN CAST(substr(%1,7,2) AS INTEGER) < 30 THEN '20' ELSE '19' END)||substr(%1,7,2) END"
+                          "||'-'||substr(%1,4,2)||'-'||substr(%1,1,2))").arg(x);
+}
+
+QString accumulate(const QString &table, const QString &col, const QString &x);
+
+// What a file or server database kept under a day-first date before such a date reached the
+// running totals as ISO: a load written as 'dd/mm/yyyy' was counted under that text, then moved
+// to its ISO day when the row's date was stored as ISO, which left a row of zeros under the text.
+// Whatever such rows hold goes to their ISO day and month (with the rounding error they
+// collected), and they go.
+QStringList dayFirstTotalsRepair(dialect::Target target)
+{
+    QStringList cols, sums, merge;
+    for (const char *c : {"vendite", "vendite_e", "acquisti", "acquisti_e"}) {
+        const QString t = QString::fromLatin1(c);
+        cols << t << t + QStringLiteral("_resto");
+        sums << QStringLiteral("sum(%1)").arg(t) << QStringLiteral("sum(%1_resto)").arg(t);
+        merge << QStringLiteral("%1 + excluded.%2_resto").arg(accumulate(QStringLiteral("%TABLE%"), t, QStringLiteral("excluded.") + t), t);
+    }
+    const QString c = cols.join(QStringLiteral(", ")), s = sums.join(QStringLiteral(", "));
+    const QString set = merge.join(QStringLiteral(", "));
+    QString giornoSet = set, meseSet = set;
+    giornoSet.replace(QStringLiteral("%TABLE%"), QStringLiteral("totali_giorno"));
+    meseSet.replace(QStringLiteral("%TABLE%"), QStringLiteral("totali_articolo_mese"));
+    return {
+        QStringLiteral("INSERT INTO totali_giorno (data, %1) SELECT %2, %3 FROM totali_giorno WHERE %4 GROUP BY 1 "
+                       "ON CONFLICT (data) DO UPDATE SET %5")
+            .arg(c, isoOfDayFirst(QStringLiteral("data")), s, isDayFirst(QStringLiteral("data"), target), giornoSet),
+        QStringLiteral("DELETE FROM totali_giorno WHERE %1").arg(isDayFirst(QStringLiteral("data"), target)),
+        QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, %1) SELECT cod_art, %2, %3 FROM totali_articolo_mese "
+                       "WHERE %4 GROUP BY 1, 2 ON CONFLICT (cod_art, periodo) DO UPDATE SET %5")
+            .arg(c, monthPeriod(isoOfDayFirst(QStringLiteral("periodo")), target), s,
+                 isDayFirst(QStringLiteral("periodo"), target), meseSet),
+        QStringLiteral("DELETE FROM totali_articolo_mese WHERE %1").arg(isDayFirst(QStringLiteral("periodo"), target)),
+    };
+}
+
+// What an older database gets besides this version's tables and columns: its data mended.
+QStringList versionRepairs(int version, dialect::Target target)
+{
+    switch (version) {
+    case 5:
+        return dayFirstTotalsRepair(target);
     default:
         return {};
     }
@@ -331,6 +394,15 @@ QStringList runningTotalsStatements()
     return st;
 }
 
+QStringList priceListImportStatements(dialect::Target target)
+{
+    if (target == dialect::Target::Postgres)
+        return {QStringLiteral("CREATE TABLE IF NOT EXISTS importazione_listino (id integer PRIMARY KEY CHECK (id = 1), "
+                               "righe bigint NOT NULL, impronta text COLLATE \"C\" NOT NULL)")};
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS importazione_listino (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                           "righe INTEGER NOT NULL, impronta TEXT NOT NULL)")};
+}
+
 QStringList euroPassStatements()
 {
     // The euro re-computation in progress: the two rates and how far it has come (row ids of
@@ -500,6 +572,7 @@ QStringList postgresCreateStatements()
                          "PRIMARY KEY (cod_art, periodo))").arg(tc)
        << postgresTotalsTrigger(QStringLiteral("scontrino"), {salesMeasures[0], salesMeasures[1]})
        << postgresTotalsTrigger(QStringLiteral("acquisti"), {loadMeasures[0], loadMeasures[1]})
+       << priceListImportStatements(dialect::Target::Postgres)
        << QStringLiteral("CREATE TABLE ricalcolo_euro (id integer PRIMARY KEY CHECK (id = 1), cambio_vecchio double precision NOT NULL, "
                          "cambio_nuovo double precision NOT NULL, fatto_fino_a bigint NOT NULL, ultimo bigint NOT NULL)")
        << QStringLiteral("INSERT INTO totali_generali (id) VALUES (1)")
@@ -538,8 +611,27 @@ QStringList upgradeStatements(int fromVersion)
         }
     }
     for (int v = fromVersion + 1; v <= schemaVersion; ++v)
-        st << versionStatements(v);
+        st << versionStatements(v) << versionRepairs(v, dialect::Target::Sqlite);
     st << QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion);
+    return st;
+}
+
+QStringList postgresUpgradeStatements(int fromVersion)
+{
+    QStringList st;
+    if (fromVersion < 4 || fromVersion >= schemaVersion)
+        return st;
+    for (int v = fromVersion + 1; v <= schemaVersion; ++v) {
+        switch (v) {
+        case 5:
+            st << priceListImportStatements(dialect::Target::Postgres);
+            break;
+        default:
+            break;
+        }
+        st << versionRepairs(v, dialect::Target::Postgres);
+    }
+    st << QStringLiteral("UPDATE %1 SET versione = %2").arg(QLatin1String(postgresMarkTable)).arg(schemaVersion);
     return st;
 }
 

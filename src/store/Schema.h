@@ -30,10 +30,17 @@ QStringList upgradeStatements(int fromVersion);
 // The configuration row of a new shop.
 QString configurationRowStatement();
 
+// What brings a PostgreSQL database of an older schema version up to this one, the new
+// version number in the mark table included. Empty when it is current, and for a version no
+// server database ever had (the server's schema began at 4).
+QStringList postgresUpgradeStatements(int fromVersion);
+
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int applicationId = 0x4D52434C; // "MRCL"
 // 4: running totals of sales and loads, the euro re-computation's progress row.
-constexpr int schemaVersion = 4;
+// 5: the price-list import's progress row; running totals that were kept under a day-first
+//    date ('13/12/2026', before the row's date was stored as ISO) merged into the ISO ones.
+constexpr int schemaVersion = 5;
 
 // The running totals of sales (scontrino) and stock loads (acquisti) that the graphs read:
 // all time (totali_generali), per day (totali_giorno, keyed by the row's data as stored) and
@@ -50,6 +57,10 @@ QString monthPeriod(const QString &dateExpression, dialect::Target target = dial
 
 // The progress row of the euro re-computation.
 QStringList euroPassStatements();
+
+// The progress row of a price-list import: how many of the file's lines are in, and the
+// fingerprint of those lines. The row exists exactly while an import is unfinished.
+QStringList priceListImportStatements(dialect::Target target = dialect::Target::Sqlite);
 
 // Filling the running totals of an existing file, in slices so that progress can be shown.
 // Bounds split the rows: by date for the days, by article code for the articles.

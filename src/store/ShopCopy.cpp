@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
 #include <memory>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -55,6 +56,7 @@ QList<TableCopy> shopTables()
         {QStringLiteral("barcode"), {rowid}, {rowid, "id_bar"}, {}},
         {QStringLiteral("pendenti_scritti"), {"diario"}, {"ultimo"}, {}},
         {QStringLiteral("ricalcolo_euro"), {"id"}, {"fatto_fino_a", "ultimo"}, {"cambio_vecchio", "cambio_nuovo"}},
+        {QStringLiteral("importazione_listino"), {"id"}, {"righe"}, {}},
     };
     const QStringList amounts{"vendite", "vendite_e", "acquisti", "acquisti_e"};
     tables << TableCopy{QStringLiteral("totali_generali"), {"id"}, {"id"}, amounts, true}
@@ -338,9 +340,11 @@ Measures measure(Database &db, const TableCopy &table, const QStringList &sums)
     for (const QString &c : sums) {
         const bool decimal = table.decimal.contains(c);
         const QString col = quoted(c);
+        // The server sums whole numbers as numeric, which the driver hands over as a floating
+        // value: brought back to a whole number there, so that it arrives as one.
         if (db.isPostgres())
-            exprs << (decimal ? QStringLiteral("coalesce(sum(trunc(%1 * 1000 + 0.5)::bigint), 0)").arg(col)
-                              : QStringLiteral("coalesce(sum(%1), 0)").arg(col));
+            exprs << (decimal ? QStringLiteral("coalesce(sum(trunc(%1 * 1000 + 0.5)::bigint), 0)::bigint").arg(col)
+                              : QStringLiteral("coalesce(sum(%1), 0)::bigint").arg(col));
         else
             exprs << (decimal ? QStringLiteral("coalesce(sum(CAST(%1 * 1000 + 0.5 AS INTEGER)), 0)").arg(col)
                               : QStringLiteral("coalesce(sum(%1), 0)").arg(col));
@@ -348,7 +352,15 @@ Measures measure(Database &db, const TableCopy &table, const QStringList &sums)
     QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(exprs.join(QStringLiteral(", ")), table.name));
     Measures m;
     if (!q.next()) throw DbError(QStringLiteral("sin resultado"));
-    for (int i = 0; i < exprs.size(); ++i) m.values << q.value(i).toString().toLongLong();
+    // Read as whole numbers, never through their text: a floating value's shortest text may be
+    // "1e+05", which reads as no number at all.
+    for (int i = 0; i < exprs.size(); ++i) {
+        const QVariant v = q.value(i);
+        bool ok = false;
+        const qint64 n = v.typeId() == QMetaType::Double ? qint64(std::llround(v.toDouble(&ok))) : v.toLongLong(&ok);
+        if (!ok) throw DbError(QStringLiteral("la suma de %1 no es un numero: %2").arg(i ? sums[i - 1] : QStringLiteral("filas"), v.toString()));
+        m.values << n;
+    }
     return m;
 }
 

@@ -123,10 +123,13 @@ bool Conferma_eliminazione(Messages &messages, const QString &name)
 
 void Scrivi_acquisto(Database &db, const QDate &today, double code, double quantity, double value, double euroValue)
 {
+    // The day goes in as a date (datevalue), so the row is written with its ISO date at once: a
+    // day-first text would be turned into the date only after the insert, and the running
+    // totals, counted on the insert, would keep a row of zeros under the text.
     db.execute(QStringLiteral("insert into acquisti (cod_art, quanti, prezzo, prezzo_e, data) values (")
                + Regional::numberText(code) + QLatin1Char(',') + Regional::numberText(quantity) + QLatin1Char(',')
-               + Regional::numberText(value) + QLatin1Char(',') + Regional::numberText(euroValue) + QStringLiteral(",'")
-               + Regional::formatDate(today) + QStringLiteral("')"));
+               + Regional::numberText(value) + QLatin1Char(',') + Regional::numberText(euroValue) + QStringLiteral(",datevalue('")
+               + Regional::formatDate(today) + QStringLiteral("'))"));
 }
 
 void addToStock(Database &db, double code, double quantity)

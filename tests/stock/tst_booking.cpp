@@ -4,6 +4,7 @@
 #include "store/Regional.h"
 #include "support/TestShop.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace mercalo;
@@ -35,6 +36,7 @@ private slots:
     void quantities_data();
     void quantities();
     void valuesIncludeVat();
+    void loadIsTotalledUnderItsIsoDayOnly();
     void missingRowIsMade();
     void unknownRateRecordsWithoutVat();
     void noCurrentArticleWritesNothing();
@@ -106,6 +108,28 @@ void TestBooking::valuesIncludeVat()
     QVERIFY(num(shop, QStringLiteral("select prezzo_e from acquisti")) < 0);
     QCOMPARE(num(shop, QStringLiteral("select giacenza from magazzino")), 7.0);
     QCOMPARE(num(shop, QStringLiteral("select integrazione from magazzino")), 13.0);
+}
+
+// The load's row reaches the running totals of the graphs under its ISO day and month only: no
+// other row (such as one of zeros under the day-first text the load was once written with).
+void TestBooking::loadIsTotalledUnderItsIsoDayOnly()
+{
+    TestShop shop;
+    shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+    shop.openRates();
+    const int code = shop.addArticle(QStringLiteral("8005"), QStringLiteral("ACEITE"), 121, 1.21);
+    shop.exec(QStringLiteral("update magazzino set prezzo_acquisto = 100, prezzo_acquisto_e = 0.5 where cod_art=") + Regional::numberText(code));
+    QVERIFY(bookStock(shop.ctx, rowOf(shop, code), QStringLiteral("4")).purchaseWritten);
+
+    auto rows = [&](const QString &sql) {
+        QStringList out;
+        QSqlQuery q = shop.db().run(sql);
+        while (q.next()) out << q.value(0).toString() + QLatin1Char('|') + QString::number(q.value(1).toDouble());
+        return out;
+    };
+    QCOMPARE(rows(QStringLiteral("SELECT data, acquisti + acquisti_resto FROM totali_giorno")), QStringList{QStringLiteral("2026-12-13|484")});
+    QCOMPARE(rows(QStringLiteral("SELECT periodo, acquisti + acquisti_resto FROM totali_articolo_mese")),
+             QStringList{QStringLiteral("2026-12-01|484")});
 }
 
 void TestBooking::missingRowIsMade()

@@ -98,6 +98,9 @@ private slots:
     void thirdOfFiveRefused_data();
     void thirdOfFiveRefused();
     void refusalAfterSeveralBatches();
+    void importAgainAfterARefusedLine_data();
+    void importAgainAfterARefusedLine();
+    void fileImportedToItsEndImportsAgainInFull();
     void lineRefusedByTheDatabase();
     void shortLineFails();
     void latin1Line();
@@ -282,6 +285,80 @@ void TestPriceList::refusalAfterSeveralBatches()
     // The connection is usable afterwards (no transaction left open).
     shop.exec(QStringLiteral("delete from magazzino"));
     QCOMPARE(shop.count(), 0);
+}
+
+// An import that stopped half-way (here at a refused line; a killed program is the same, see
+// the end-to-end test) left its first lines in. Importing the file again, mended, goes on after
+// them; a file that does not begin with exactly those lines is imported whole.
+void TestPriceList::importAgainAfterARefusedLine_data()
+{
+    QTest::addColumn<QStringList>("again");
+    QTest::addColumn<int>("resumedAfter");
+    QTest::addColumn<QStringList>("barcodes");   // of the whole table, by code
+
+    const QStringList mended{line("8001", "PAN"), line("8002", "SAL"), line("8003", "VINO"), line("8004", "ACEITE"), line("8005", "ARROZ")};
+    const QStringList firstTwo{"8001", "8002"};
+    QTest::newRow("mended: goes on at the refused line")
+        << mended << 2 << QStringList{"8001", "8002", "8003", "8004", "8005"};
+    QTest::newRow("mended, other line ends: the same lines") << QStringList{mended.join(QLatin1Char('\n'))} << 2
+                                                               << QStringList{"8001", "8002", "8003", "8004", "8005"};
+    QStringList changed = mended;
+    changed[1] = line("8002", "SAL GORDA");
+    QTest::newRow("a line before it changed: another file") << changed << 0 << firstTwo + QStringList{"8001", "8002", "8003", "8004", "8005"};
+    QTest::newRow("another file") << QStringList{line("9001", "TE"), line("9002", "CAFE"), line("9003", "LECHE")} << 0
+                                  << firstTwo + QStringList{"9001", "9002", "9003"};
+    QTest::newRow("only its first line") << QStringList{line("8001", "PAN")} << 0 << firstTwo + QStringList{"8001"};
+    QTest::newRow("just the lines that are in") << QStringList{line("8001", "PAN"), line("8002", "SAL")} << 2 << firstTwo;
+}
+
+void TestPriceList::importAgainAfterARefusedLine()
+{
+    QFETCH(QStringList, again);
+    QFETCH(int, resumedAfter);
+    QFETCH(QStringList, barcodes);
+    Shop shop;
+    shop.write({line("8001", "PAN"), line("8002", "SAL"), line("8003", "VINO", "21", "1O.50"), line("8004", "ACEITE"),
+                line("8005", "ARROZ")});
+    QCOMPARE(shop.run().status, PriceListOutcome::Failed);
+    QCOMPARE(shop.count(), 2);
+
+    shop.messages.clear();
+    shop.write(again);
+    const PriceListOutcome out = shop.run();
+    QCOMPARE(out.status, PriceListOutcome::Completed);
+    QCOMPARE(out.resumedAfter, resumedAfter);
+    QCOMPARE(out.imported, int(barcodes.size()) - 2);
+    QStringList found;
+    auto rs = shop.db().openRecordset(QStringLiteral("select codbar from magazzino order by cod_art"), dbOpenSnapshot);
+    for (; !rs->eof(); rs->moveNext()) found << rs->field(QStringLiteral("codbar")).toString().trimmed();
+    QCOMPARE(found, barcodes);
+    QCOMPARE(shop.value(QStringLiteral("select max(cod_art) from magazzino")).toInt(), int(barcodes.size()));
+    if (resumedAfter > 0)
+        QCOMPARE(shop.messages.texts(),
+                 QStringList({kDiskette,
+                              QStringLiteral("Este listin ya estaba introducido hasta la linea 2 (la introduccion anterior no termino): "
+                                             "se ha seguido desde la linea 3, sin repetir los articulos ya introducidos."),
+                              kDone}));
+    else
+        QCOMPARE(shop.messages.texts(), QStringList({kDiskette, kDone}));
+    // Imported to its end, the file leaves nothing to go on from.
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from importazione_listino")).toInt(), 0);
+}
+
+// The import keeps nothing once a file is all in: the same file imported again on purpose adds
+// its articles again, with new codes, as it always has.
+void TestPriceList::fileImportedToItsEndImportsAgainInFull()
+{
+    Shop shop;
+    shop.write({line("8001", "PAN"), line("8002", "SAL"), line("8003", "VINO")});
+    QCOMPARE(shop.run().status, PriceListOutcome::Completed);
+    const PriceListOutcome out = shop.run();
+    QCOMPARE(out.status, PriceListOutcome::Completed);
+    QCOMPARE(out.resumedAfter, 0);
+    QCOMPARE(out.imported, 3);
+    QCOMPARE(shop.count(), 6);
+    QCOMPARE(shop.col(4, "codbar").toString().trimmed(), QStringLiteral("8001"));
+    QCOMPARE(shop.messages.texts(), QStringList({kDiskette, kDone, kDiskette, kDone}));
 }
 
 void TestPriceList::lineRefusedByTheDatabase()

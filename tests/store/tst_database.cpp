@@ -99,8 +99,8 @@ private slots:
                                             QStringLiteral("select count(*) from sqlite_master where type='table'")});
         QVERIFY(t.waitForFinished(20000));
         // The shop's eleven tables, the record of the sales journal written, the three of
-        // running totals and the euro pass's progress row.
-        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("16"));
+        // running totals, the euro pass's and the price-list import's progress rows.
+        QCOMPARE(QString::fromUtf8(t.readAllStandardOutput()).trimmed(), QStringLiteral("17"));
 
         // A second creation refuses to overwrite and fails.
         QProcess again;

@@ -247,6 +247,53 @@ private slots:
         QCOMPARE(number(*db, QStringLiteral("SELECT vendite + vendite_resto FROM totali_generali")), 3.0);
     }
 
+    // A database of the previous version whose totals keep rows under a day-first date (a load
+    // written as 'dd/mm/yyyy' was counted under the text, then under its ISO day, which left
+    // zeros under the text; a copy carried such rows to a server): at its next start whatever
+    // they hold goes to the ISO day and month, and they go.
+    void dayFirstTotalsAreMergedIntoTheIsoOnesAtTheNextStart()
+    {
+        const QString path = newFile(QStringLiteral("dayfirst.mdb"));
+        const bool pg = test::currentEngine() == test::Engine::Postgres;
+        {
+            auto db = Database::open(path);
+            db->executeNative(QStringLiteral("INSERT INTO scontrino (cod_art, data, ptot, ptot_e) VALUES (1, '2026-12-13', 12, 0.25), "
+                                             "(2, '2026-12-14', 4, 0.5), (1, '2025-03-31', 6, 1)"));
+            db->executeNative(QStringLiteral("INSERT INTO acquisti (cod_art, data, prezzo, prezzo_e) VALUES (1, '2026-12-13', 30, 3)"));
+            // A load as the stock window wrote it (on a file this leaves the row of zeros).
+            db->executeNative(QStringLiteral("INSERT INTO acquisti (cod_art, quanti, prezzo, prezzo_e, data) VALUES (3, 1, 7, 0.5, '13/12/2026')"));
+            // Amounts under day-first dates, taken from their ISO rows: part of a day, the whole of
+            // another (no ISO row left), a two-digit year, the 31st (a period of its own).
+            db->executeNative(QStringLiteral("UPDATE totali_giorno SET vendite = vendite - 2.5 WHERE data = '2026-12-13'"));
+            db->executeNative(QStringLiteral("INSERT INTO totali_giorno (data, vendite, vendite_resto) VALUES ('13/12/2026', 2, 0.5) "
+                                             "ON CONFLICT (data) DO UPDATE SET vendite = excluded.vendite, vendite_resto = excluded.vendite_resto"));
+            db->executeNative(QStringLiteral("DELETE FROM totali_giorno WHERE data = '2026-12-14'"));
+            db->executeNative(QStringLiteral("INSERT INTO totali_giorno (data, vendite, vendite_e) VALUES ('14/12/26', 4, 0.5)"));
+            db->executeNative(QStringLiteral("UPDATE totali_articolo_mese SET acquisti = acquisti - 10 WHERE cod_art = 1 AND periodo = '2026-12-01'"));
+            db->executeNative(QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, acquisti) VALUES (1, '13/12/2026', 10)"));
+            db->executeNative(QStringLiteral("DELETE FROM totali_articolo_mese WHERE cod_art = 1 AND periodo = '2025-03-31'"));
+            db->executeNative(QStringLiteral("INSERT INTO totali_articolo_mese (cod_art, periodo, vendite, vendite_e) VALUES (1, '31/03/25', 6, 1)"));
+            // The previous version: without the import's progress table.
+            db->executeNative(QStringLiteral("DROP TABLE importazione_listino"));
+            db->executeNative(pg ? QStringLiteral("UPDATE %1 SET versione = 4").arg(QLatin1String(schema::postgresMarkTable))
+                                 : QStringLiteral("PRAGMA user_version = 4"));
+        }
+        auto db = Database::open(path);
+        const QString version = pg ? QStringLiteral("SELECT versione FROM %1").arg(QLatin1String(schema::postgresMarkTable))
+                                   : QStringLiteral("PRAGMA user_version");
+        QCOMPARE(number(*db, version), double(schema::schemaVersion));
+        QCOMPARE(number(*db, QStringLiteral("SELECT count(*) FROM importazione_listino")), 0.0);
+        const QString dayFirst = pg ? QStringLiteral("~ '/'") : QStringLiteral("GLOB '*/*'");
+        QCOMPARE(number(*db, QStringLiteral("SELECT count(*) FROM totali_giorno WHERE data %1").arg(dayFirst)), 0.0);
+        QCOMPARE(number(*db, QStringLiteral("SELECT count(*) FROM totali_articolo_mese WHERE periodo %1").arg(dayFirst)), 0.0);
+        QCOMPARE(number(*db, QStringLiteral("SELECT vendite + vendite_resto FROM totali_giorno WHERE data = '2026-12-13'")), 12.0);
+        QCOMPARE(number(*db, QStringLiteral("SELECT vendite_e FROM totali_giorno WHERE data = '2026-12-14'")), 0.5);
+        compareWithRows(*db);
+        // And they keep counting: a sale on a merged day.
+        db->execute(QStringLiteral("insert into scontrino (cod_art, data, ptot) values (2, datevalue('14/12/2026'), 1)"));
+        compareWithRows(*db);
+    }
+
 };
 
 // SQLite files of an older version of the program.
@@ -267,7 +314,8 @@ private slots:
             for (const char *t : {"scontrino_totali_ins", "scontrino_totali_upd", "scontrino_totali_del", "acquisti_totali_ins",
                                   "acquisti_totali_upd", "acquisti_totali_del"})
                 db->executeNative(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-            db->executeNative(QStringLiteral("PRAGMA user_version = %1").arg(schema::schemaVersion - 1));
+            // Version 3: the last before the running totals.
+            db->executeNative(QStringLiteral("PRAGMA user_version = 3"));
         }
         QList<QPair<int, int>> steps;
         auto db = Database::open(path, [&](int done, int total) { steps << qMakePair(done, total); });

@@ -89,7 +89,8 @@ private slots:
         // result sets can address its rows by.
         QStringList tables = schema::tableNames();
         tables << QStringLiteral("pendenti_scritti") << QStringLiteral("totali_generali") << QStringLiteral("totali_giorno")
-               << QStringLiteral("totali_articolo_mese") << QStringLiteral("ricalcolo_euro") << QLatin1String(schema::postgresMarkTable);
+               << QStringLiteral("totali_articolo_mese") << QStringLiteral("ricalcolo_euro") << QStringLiteral("importazione_listino")
+               << QLatin1String(schema::postgresMarkTable);
         QSqlQuery keys = db->run(QStringLiteral(
             "SELECT c.relname, EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary) "
             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
