@@ -1,11 +1,13 @@
 #include "stock/PriceList.h"
 
+#include "store/BackgroundCheckpoints.h"
 #include "store/BulkInsert.h"
 #include "store/DbError.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -136,7 +138,7 @@ std::optional<double> priceListNumber(const QString &field)
     return v;
 }
 
-PriceListOutcome importPriceList(Database &db, const QString &path)
+PriceListOutcome importPriceList(Database &db, const QString &path, const ImportPause &pause)
 {
     PriceListOutcome out;
     out.status = PriceListOutcome::Failed;
@@ -167,10 +169,26 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
     // Each batch's transaction holds the articles' numbering lock and takes its first code
     // inside: another PC adding an article meanwhile waits for the batch, then gets the code
     // after it, and the next batch goes on after that PC's article.
+    // The log is copied into the file beside the import, not inside whichever commit (the
+    // import's or a register's) fills it.
+    BackgroundCheckpoints checkpoints(db);
+    // A batch's commit does not wait for the disk; the last one does, and takes every batch before
+    // it to the disk with it. What the registers write between two batches is synced as always.
+    std::optional<Database::UnsyncedCommits> unsynced;
+    auto beginBatch = [&]() -> bool {
+        try { unsynced.emplace(db); } catch (const DbError &) {}
+        try {
+            db.beginTransaction();
+            return true;
+        } catch (const DbError &) {
+            unsynced.reset();
+            return false;
+        }
+    };
     bool ownTransaction = !db.inTransaction();
-    if (ownTransaction) {
-        try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
-    }
+    if (ownTransaction) ownTransaction = beginBatch();
+    QElapsedTimer batchClock;
+    batchClock.start();
     auto takeFirstCode = [&]() -> bool {
         if (!db.inTransaction()) {
             // No transaction to be had (the file cannot be written): the inserts report it.
@@ -193,11 +211,13 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
             db.commit();
         } catch (const DbError &e) {
             try { db.rollback(); } catch (const DbError &) {}
+            unsynced.reset();
             out.reason = e.text();
             pending = 0;
             ownTransaction = false;
             return false;
         }
+        unsynced.reset();
         out.imported += pending;
         pending = 0;
         return true;
@@ -270,14 +290,18 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         }
         ++code;
         ++pending;
-        if (ownTransaction && pending >= priceListBatch) {
+        if (pending >= priceListBatch || batchClock.elapsed() >= priceListBatchMs) {
             if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
-            try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
+            if (pause) pause(false);
+            batchClock.restart();
+            if (ownTransaction) ownTransaction = beginBatch();
             if (!takeFirstCode()) { failed = true; out.failedLine = lineNumber + 1; break; }
         }
     }
     insert.reset();
-    // What came before the end, or before the refused line, stays.
+    // What came before the end, or before the refused line, stays: the last commit waits for the
+    // disk.
+    unsynced.reset();
     if (!commitPending() && !failed) {
         failed = true;
         out.failedLine = lineNumber;
@@ -286,14 +310,15 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
     return out;
 }
 
-PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser)
+PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const ImportPause &pause)
 {
     ctx.messages->inform(kInsertDiskette);
     const PriceListLocation where = priceListLocation();
     const QString path = chooser.choosePriceList(where.folder, where.file);
     if (path.isEmpty())
         return {};  // cancelled: nothing changes
-    PriceListOutcome out = importPriceList(ctx.db(), path);
+    PriceListOutcome out = importPriceList(ctx.db(), path, pause);
+    if (pause) pause(true);
     ctx.messages->inform(out.status == PriceListOutcome::Completed ? kCompleted : kError);
     return out;
 }
