@@ -12,12 +12,15 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace mercalo::link {
 
 namespace {
 
 const QString notAvailable = QStringLiteral("<NON DISPONIBILE");
+// The RK80's reply for an article it cannot sell: the cashier clears and scans again.
+QString notAvailable80() { return QStringLiteral("0;") + notAvailable + QStringLiteral(";>PREMERE C;*3;"); }
 
 // The register's own trimming: blanks only.
 QString trimBlanks(const QString &s)
@@ -109,6 +112,7 @@ RegisterLink::RegisterLink(Context &ctx) : m_ctx(ctx)
 void RegisterLink::setLine(Cassa cassa, SerialLine *line)
 {
     state(cassa).line = line;
+    state(cassa).lastReadMs = -1;   // nothing read from it yet
 }
 
 int RegisterLink::nextTicketOfToday(Cassa cassa)
@@ -194,16 +198,43 @@ void RegisterLink::tick(Cassa cassa)
 {
     // A tick must never take the program down: whatever slips through is dropped with it.
     try {
-        // The answer to the last sale line sent, long there by now: a refused line is kept
-        // before anything of this tick looks at what is kept.
-        if (m_ctx.Base_dati) m_ctx.Base_dati->settle();
+        // A frame read now came after the line's last read, so the register waits for its answer
+        // at least until the reply timeout after that read: the answer goes out by then, or not at all.
+        const qint64 sinceRead = state(cassa).lastReadMs < 0 ? 0 : m_uptime.elapsed() - state(cassa).lastReadMs;
+        m_answerBy = QDeadlineTimer(std::max<qint64>(0, m_replyTimeoutMs - kReplyMarginMs - sinceRead), Qt::PreciseTimer);
+        struct Reset {
+            RegisterLink &link;
+            ~Reset() { link.m_answerBy = QDeadlineTimer(QDeadlineTimer::Forever); link.m_writeAbandoned = false; }
+        } reset{*this};
+        {
+            // Every call the tick makes to the database ends by then too.
+            std::optional<Database::Bound> bound;
+            if (m_ctx.Base_dati) bound.emplace(*m_ctx.Base_dati, m_answerBy);
+            // The answer to the last sale line sent, long there by now: a refused line is kept
+            // before anything of this tick looks at what is kept.
+            if (m_ctx.Base_dati) m_ctx.Base_dati->settle();
+            if (m_ctx.Cassa_rk40)
+                Dialogo_rk40(cassa);
+            else
+                Dialogo_rk80(cassa);
+        }
+        // What is kept is written once the register has its answer, within a bound of its own.
         flushPending();
-        if (m_ctx.Cassa_rk40)
-            Dialogo_rk40(cassa);
-        else
-            Dialogo_rk80(cassa);
     } catch (const std::exception &) {
     }
+}
+
+bool RegisterLink::readFresh(State &s, QByteArray &in)
+{
+    in = s.line->readAll();
+    s.lastReadMs = m_uptime.elapsed();
+    if (in.size() <= 3 || !m_answerBy.hasExpired())
+        return true;
+    // Read too late for the register to be waiting still (the program was held up): it is not
+    // answered, and what it asked for is not done.
+    noteFrame(s);
+    s.line->clearInput();
+    return false;
 }
 
 void RegisterLink::Dialogo_rk40(Cassa cassa)
@@ -211,7 +242,9 @@ void RegisterLink::Dialogo_rk40(Cassa cassa)
     State &s = state(cassa);
     if (!s.line || !s.line->isOpen())
         return;
-    const QByteArray in = s.line->readAll();
+    QByteArray in;
+    if (!readFresh(s, in))
+        return;
     if (in.size() <= 3)
         return;
     noteFrame(s);
@@ -225,6 +258,13 @@ void RegisterLink::Dialogo_rk40(Cassa cassa)
         } else if (in[13] == 'S' && in[17] == 'C' && in[18] == 'T') {
             Chiusura_scontrino(cassa, true);
         }
+    }
+    if (m_answerBy.hasExpired()) {
+        // The work took longer than the register waits: no answer, and a sale line whose write
+        // ran out of time was neither recorded nor kept.
+        s.line->clearInput();
+        s.risposta = QStringLiteral("*P");
+        return;
     }
     s.line->write(rk40::frame(static_cast<char>(s.sigla), toLine(s.risposta)));
     s.line->clearInput();
@@ -243,7 +283,9 @@ void RegisterLink::Dialogo_rk80(Cassa cassa)
     State &s = state(cassa);
     if (!s.line || !s.line->isOpen())
         return;
-    const QByteArray in = s.line->readAll();
+    QByteArray in;
+    if (!readFresh(s, in))
+        return;
     if (in.size() <= 3)
         return;
     noteFrame(s);
@@ -251,9 +293,13 @@ void RegisterLink::Dialogo_rk80(Cassa cassa)
     const QByteArray p = rk80::payload(in);
     const bool poll = in.size() <= 4 || (p.size() > 0 && p[0] == 'A') || (p.size() > 1 && p[1] == 'A');
     if (!poll) {
-        if (p.contains("B01"))
+        if (p.contains("B01")) {
             s.risposta = item80(cassa, p);
-        if (p.contains("B90")) {
+            // A sale line whose write ran out of time was not recorded: the register is not told
+            // it was sold.
+            if (m_writeAbandoned) s.risposta = notAvailable80();
+        }
+        if (p.contains("B90") && !m_answerBy.hasExpired()) {
             s.risposta = QStringLiteral("XXXX:XX");
             s.line->write(rk80::frame(static_cast<char>(s.sigla), QByteArray()));
             s.line->clearInput();
@@ -273,7 +319,7 @@ void RegisterLink::Dialogo_rk80(Cassa cassa)
 
 QString RegisterLink::item80(Cassa cassa, const QByteArray &p)
 {
-    const QString refused = QStringLiteral("0;") + notAvailable + QStringLiteral(";>PREMERE C;*3;");
+    const QString refused = notAvailable80();
     // Barcode between the first and the second ':', then one or two quantity digits. A
     // request without them cannot be sold: the cashier is asked to clear and scan again.
     const qsizetype first = p.indexOf(':');
@@ -429,6 +475,11 @@ std::optional<double> RegisterLink::write(const PendingOp &op)
     try {
         return apply(op);
     } catch (const DbError &e) {
+        // Cut at the tick's deadline: the register is not told it was sold, so nothing is kept.
+        if (e.isDeadline()) {
+            m_writeAbandoned = true;
+            return std::nullopt;
+        }
         // A refusal that goes away by itself (read-only, full disk, a server that cannot be
         // reached, a file that could not yet take this version's columns) keeps the write for
         // later; any other failure is skipped, the register gets its answer all the same.
@@ -467,17 +518,10 @@ double RegisterLink::apply(const PendingOp &op)
         const QString sql = db.translate(statement);
         const auto bound = dialect::bindInsertValues(sql);
         const Database::Statement insert = bound ? Database::Statement{bound->sql, bound->values} : Database::Statement{sql, {}};
-        if (!db.isPostgres() || db.inTransaction()) {
-            db.runAll({insert}, {QStringLiteral("scontrino")});
-            return 0;
-        }
-        // On a server the register is answered once the line is on its way, not when the server
-        // has it on disk (a millisecond or two later, long before the register's next request):
-        // the answer is read before anything else uses the connection. A refusal that goes away
-        // by itself keeps the line for later, as when it is refused at once.
-        db.sendAll({insert}, {QStringLiteral("scontrino")}, [this, op](const DbError *refusal) {
-            if (refusal && (refusal->isTransient() || !m_ctx.db().isSchemaCurrent())) m_pending.append(op);
-        });
+        // Committed before the register is answered, on a server too (one round trip): an
+        // answered line is on the database's disk or kept, never only on its way to a server that
+        // may stop answering before it gets there.
+        db.runAll({insert}, {QStringLiteral("scontrino")});
         return 0;
     }
     return takeOffStock(op.cassa);
@@ -491,6 +535,12 @@ void RegisterLink::flushPending()
     m_lastFlush.start();
     Database &db = m_ctx.db();
     if (db.inTransaction()) return;
+    // A server that does not answer holds the registers up no longer than this; a long backlog
+    // goes in several commits, each well inside it.
+    QElapsedTimer spent;
+    spent.start();
+    Database::Bound bound(db, QDeadlineTimer(kFlushBoundMs, Qt::PreciseTimer));
+    qint64 upTo = 0;
     try {
         if (!db.serverReachable()) return;   // a server that went away: connected again once it is back
         db.reopenIfWritable();   // a file or folder that was read-only at the start
@@ -502,19 +552,22 @@ void RegisterLink::flushPending()
     try {
         // Before the first write: the kept lines take their ids as one writer.
         db.lockForNumbering({QStringLiteral("scontrino")});
-        for (const PendingOp &op : m_pending.ops())
+        for (const PendingOp &op : m_pending.ops()) {
             apply(op);
+            upTo = op.seq;
+            if (spent.elapsed() > kFlushBoundMs / 2) break;
+        }
         // Recorded with the writes: after a crash the journal is not written a second time.
         if (!m_pending.journalId().isEmpty())
             db.executeNative(QStringLiteral("INSERT INTO pendenti_scritti (diario, ultimo) VALUES (?, ?) "
                                             "ON CONFLICT (diario) DO UPDATE SET ultimo = excluded.ultimo"),
-                             {m_pending.journalId(), m_pending.lastSeq()});
+                             {m_pending.journalId(), upTo});
         db.commit();
     } catch (const DbError &) {
         try { db.rollback(); } catch (const DbError &) {}
         return;
     }
-    m_pending.written(m_pending.lastSeq());
+    m_pending.written(upTo);
 }
 
 void RegisterLink::setJournal(const QString &path)
@@ -667,25 +720,19 @@ double RegisterLink::takeOffStock(Cassa cassa)
             db.runAll(statementsOfTicket());
             return next;
         }
-        // The register is answered once they and the commit are on their way, as for a sale
-        // line; a refusal that goes away by itself keeps the close for later.
+        // Committed before the register is answered, as a sale line is; a refusal that goes away
+        // by itself keeps the close for later.
         db.beginTransaction();
-        QVector<Database::Statement> statements;
         try {
             db.lockForNumbering({QStringLiteral("scontrino")});
             // The next ticket number is taken before the stock is touched, in the same transaction.
             next = nextTicketAfterClose(cassa);
-            statements = statementsOfTicket();
+            db.runAll(statementsOfTicket());
+            db.commit();
         } catch (const DbError &) {
             try { db.rollback(); } catch (const DbError &) {}
             throw;
         }
-        PendingOp close;
-        close.kind = PendingOp::TicketClose;
-        close.cassa = cassa;
-        db.commitSent(statements, [this, close](const DbError *refusal) {
-            if (refusal && (refusal->isTransient() || !m_ctx.db().isSchemaCurrent())) m_pending.append(close);
-        });
         return next;
     }
     numbered([&] {

@@ -8,6 +8,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -33,8 +34,17 @@ public:
     // One tick of one register.
     void Dialogo_rk40(Cassa cassa);
     void Dialogo_rk80(Cassa cassa);
-    // The timer's tick: the model is read on every tick.
+    // The timer's tick: the model is read on every tick. A register waits a limited time for its
+    // answer (replyTimeoutMs): a frame that may have waited longer than that by the time it is read
+    // is neither answered nor acted on, and the tick's work (the database included, each call
+    // bounded) must end in time for the answer to arrive while the register still waits, or the
+    // register is not answered at all and nothing of it is recorded.
     void tick(Cassa cassa);
+    // How long a register waits for an answer: the registers' (and the emulator's) two seconds.
+    static constexpr int kReplyTimeoutMs = 2000;
+    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
+    // Kept back from the register's wait for the answer's way to it.
+    static constexpr int kReplyMarginMs = 250;
 
     // Item requests: the reply payload (RK40) or article part / "<NON DISPONIBILE" (RK80).
     QString Articolo_rk40(Cassa cassa, const QString &barcode, double quantity);
@@ -69,6 +79,8 @@ public:
     // few seconds by themselves).
     void flushPendingNow() { m_lastFlush.invalidate(); flushPending(); }
     static constexpr int kFlushEveryMs = 3000;
+    // How long one attempt at writing what is kept may hold the registers up.
+    static constexpr int kFlushBoundMs = 1000;
 
 private:
     struct State {
@@ -77,6 +89,7 @@ private:
         quint8 sigla = 0;                           // Sigla_a / Sigla_b
         quint8 siglaPrec = 0;                       // Sigla_prec_a / Sigla_prec_b
         qint64 lastFrameMs = -1;                    // on m_uptime
+        qint64 lastReadMs = -1;                     // on m_uptime: the line's last read
         int answered = 0;                           // items answered on answeredDay
         QDate answeredDay;
     };
@@ -119,6 +132,9 @@ private:
     void deliveryCheck(State &s);
     void restartRk80(Cassa cassa);
     void noteFrame(State &s) { s.lastFrameMs = m_uptime.elapsed(); }
+    // Reads what the register sent; false when it may be older than the register waits (a tick
+    // that came late): it is then dropped.
+    bool readFresh(State &s, QByteArray &in);
     void noteAnswered(Cassa cassa);
 
     Context &m_ctx;
@@ -127,6 +143,11 @@ private:
     PendingWrites m_pending;
     QElapsedTimer m_lastFlush;
     QElapsedTimer m_uptime;
+    int m_replyTimeoutMs = kReplyTimeoutMs;
+    // By when the tick in progress answers its register, or not at all.
+    QDeadlineTimer m_answerBy{QDeadlineTimer::Forever};
+    // The tick's sale line ran out of time: neither recorded nor kept.
+    bool m_writeAbandoned = false;
 };
 
 // A received text made to match itself only in a like pattern: the wildcard characters

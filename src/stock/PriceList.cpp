@@ -1,13 +1,18 @@
 #include "stock/PriceList.h"
 
+<<<<<<< HEAD
 #include "stock/PriceListProgress.h"
 
+=======
+#include "store/BackgroundCheckpoints.h"
+>>>>>>> server-stalls
 #include "store/BulkInsert.h"
 #include "store/DbError.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -138,7 +143,7 @@ std::optional<double> priceListNumber(const QString &field)
     return v;
 }
 
-PriceListOutcome importPriceList(Database &db, const QString &path)
+PriceListOutcome importPriceList(Database &db, const QString &path, const ImportPause &pause)
 {
     PriceListOutcome out;
     out.status = PriceListOutcome::Failed;
@@ -192,10 +197,26 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
     // Each batch's transaction holds the articles' numbering lock and takes its first code
     // inside: another PC adding an article meanwhile waits for the batch, then gets the code
     // after it, and the next batch goes on after that PC's article.
+    // The log is copied into the file beside the import, not inside whichever commit (the
+    // import's or a register's) fills it.
+    BackgroundCheckpoints checkpoints(db);
+    // A batch's commit does not wait for the disk; the last one does, and takes every batch before
+    // it to the disk with it. What the registers write between two batches is synced as always.
+    std::optional<Database::UnsyncedCommits> unsynced;
+    auto beginBatch = [&]() -> bool {
+        try { unsynced.emplace(db); } catch (const DbError &) {}
+        try {
+            db.beginTransaction();
+            return true;
+        } catch (const DbError &) {
+            unsynced.reset();
+            return false;
+        }
+    };
     bool ownTransaction = !db.inTransaction();
-    if (ownTransaction) {
-        try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
-    }
+    if (ownTransaction) ownTransaction = beginBatch();
+    QElapsedTimer batchClock;
+    batchClock.start();
     auto takeFirstCode = [&]() -> bool {
         if (!db.inTransaction()) {
             // No transaction to be had (the file cannot be written): the inserts report it.
@@ -223,11 +244,13 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
                 return false;
             }
             try { db.rollback(); } catch (const DbError &) {}
+            unsynced.reset();
             out.reason = e.text();
             pending = 0;
             ownTransaction = false;
             return false;
         }
+        unsynced.reset();
         out.imported += pending;
         pending = 0;
         return true;
@@ -307,15 +330,30 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
         linesIn = lineNumber;
         ++code;
         ++pending;
+<<<<<<< HEAD
         if (ownTransaction && pending >= priceListBatch) {
             if (!commitPending(false)) { failed = true; out.failedLine = lineNumber; break; }
             try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
+=======
+        if (pending >= priceListBatch || batchClock.elapsed() >= priceListBatchMs) {
+            if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
+            if (pause) pause(false);
+            batchClock.restart();
+            if (ownTransaction) ownTransaction = beginBatch();
+>>>>>>> server-stalls
             if (!takeFirstCode()) { failed = true; out.failedLine = lineNumber + 1; break; }
         }
     }
     insert.reset();
+<<<<<<< HEAD
     // What came before the end, or before the refused line, stays.
     if (!commitPending(!failed) && !failed) {
+=======
+    // What came before the end, or before the refused line, stays: the last commit waits for the
+    // disk.
+    unsynced.reset();
+    if (!commitPending() && !failed) {
+>>>>>>> server-stalls
         failed = true;
         out.failedLine = lineNumber;
     }
@@ -323,18 +361,23 @@ PriceListOutcome importPriceList(Database &db, const QString &path)
     return out;
 }
 
-PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser)
+PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const ImportPause &pause)
 {
     ctx.messages->inform(kInsertDiskette);
     const PriceListLocation where = priceListLocation();
     const QString path = chooser.choosePriceList(where.folder, where.file);
     if (path.isEmpty())
         return {};  // cancelled: nothing changes
+<<<<<<< HEAD
     PriceListOutcome out = importPriceList(ctx.db(), path);
     if (out.resumedAfter > 0)
         ctx.messages->inform(QStringLiteral("Este listin ya estaba introducido hasta la linea %1 (la introduccion anterior no "
                                             "termino): se ha seguido desde la linea %2, sin repetir los articulos ya introducidos.")
                                  .arg(out.resumedAfter).arg(out.resumedAfter + 1));
+=======
+    PriceListOutcome out = importPriceList(ctx.db(), path, pause);
+    if (pause) pause(true);
+>>>>>>> server-stalls
     ctx.messages->inform(out.status == PriceListOutcome::Completed ? kCompleted : kError);
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace mercalo::stock {
@@ -56,9 +57,17 @@ struct PriceListOutcome {
     QString reason;         // why it failed (for the log of a test; the user sees the fixed message)
 };
 
-// Lines inserted between two commits.
+// The lines go in by batches, each committed before the next begins: at most this many lines, and
+// no longer than this (a batch holds the articles' numbering lock, and the window waits for it).
 constexpr int priceListBatch = 50000;
+constexpr int priceListBatchMs = 40;
 
+// Called between two batches, with no transaction open (`over` false): the window lets its events
+// run there (the registers' ticks above all), so a long import never holds them up. Called once
+// more when the import is over (`over` true), before the closing message.
+using ImportPause = std::function<void(bool over)>;
+
+<<<<<<< HEAD
 // The menu's import: the diskette message, the file chooser, the import, the closing message
 // (after a message saying where the import went on, when an earlier import of the file had
 // stopped half-way: see PriceListProgress.h).
@@ -67,5 +76,12 @@ PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser);
 // The import of one file, without messages. Its first lines are skipped when an import of the
 // same file stopped after them; a file imported to its end is imported again in full.
 PriceListOutcome importPriceList(Database &db, const QString &path);
+=======
+// The menu's import: the diskette message, the file chooser, the import, the closing message.
+PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const ImportPause &pause = {});
+
+// The import of one file, without messages.
+PriceListOutcome importPriceList(Database &db, const QString &path, const ImportPause &pause = {});
+>>>>>>> server-stalls
 
 } // namespace mercalo::stock

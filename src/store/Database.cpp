@@ -3,6 +3,7 @@
 #include "store/Dialect.h"
 #include "store/Schema.h"
 #include "store/ServerPipeline.h"
+#include "store/ServerWatch.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -21,7 +24,9 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace mercalo {
 
@@ -88,9 +93,28 @@ void applyServerSettings(QSqlDatabase &db)
     // The dialect's texts: backslashes in a text are plain characters, as on SQLite.
     QSqlQuery(db).exec(QStringLiteral("SET standard_conforming_strings = on"));
     // A lock held by another PC is waited for as long as SQLite waits for its file's (the busy
-    // timeout), then the statement is refused as one that may be tried again: a register's tick
-    // never hangs behind another PC's long transaction.
-    QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = 3000"));
+    // timeout), then the statement is refused as one that may be tried again. A register's tick
+    // waits far less (Database::Bound).
+    QSqlQuery(db).exec(QStringLiteral("SET lock_timeout = %1").arg(Database::kLockWaitMs));
+}
+
+// The connection's own guard against a server that stops answering, for every call of the
+// program: the kernel gives the connection up when what was sent stays unacknowledged for two
+// seconds, or when an idle server stays silent to a few probes (about ten seconds). A register's
+// tick is bounded more tightly still (Database::Bound). An address may set them otherwise.
+const QStringList serverConnectionGuards{
+    QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=5"), QStringLiteral("keepalives_interval=2"),
+    QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=2000")};
+
+const QString noAnswerInTime = QStringLiteral("El servidor de la base de datos no ha contestado a tiempo.");
+
+// "key='value'" for a libpq connection string.
+QByteArray connectionPair(const QString &key, const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return (key + QStringLiteral("='") + v + QStringLiteral("' ")).toUtf8();
 }
 
 void applyPragmas(QSqlDatabase &db)
@@ -239,15 +263,209 @@ bool Database::reopenIfWritable()
     return true;
 }
 
+// An attempt to connect to the server again, made without waiting: libpq's own asynchronous
+// connection, looked at for a moment by each call. Only once it has reached the server, which
+// answered and let it in, is the program's connection opened again.
+struct Database::Reconnection {
+    PGconn *conn = nullptr;
+    PostgresPollingStatusType last = PGRES_POLLING_WRITING;
+    QElapsedTimer age;
+
+    enum Outcome { UnderWay, Connected, Failed };
+
+    explicit Reconnection(const QByteArray &conninfo) : conn(PQconnectStart(conninfo.constData())) { age.start(); }
+    ~Reconnection()
+    {
+        if (conn) PQfinish(conn);
+    }
+
+    Outcome advance(int waitMs)
+    {
+        if (!conn || PQstatus(conn) == CONNECTION_BAD) return Failed;
+        const QDeadlineTimer until(waitMs, Qt::PreciseTimer);
+        for (;;) {
+            pollfd p{PQsocket(conn), short(last == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            if (p.fd < 0) return Failed;
+            const int ready = ::poll(&p, 1, int(std::max<qint64>(0, until.remainingTime())));
+            if (ready == 0) return UnderWay;
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return Failed;
+            }
+            last = PQconnectPoll(conn);
+            if (last == PGRES_POLLING_OK) return Connected;
+            if (last == PGRES_POLLING_FAILED) return Failed;
+        }
+    }
+};
+
+namespace {
+
+// How long a call looks at an attempt under way, and when an attempt that never ends is given up
+// and made again.
+constexpr int kReconnectLookMs = 100;
+constexpr qint64 kReconnectGiveUpMs = 5000;
+constexpr qint64 kRetryAfterFailureMs = 5000;
+// Outside a bound, how long the server has to answer the question whether it answers.
+constexpr int kReachableWithinMs = 1000;
+// On a file, how long before the deadline a wait for the write lock ends (time to keep the write
+// and answer).
+constexpr qint64 kFileWaitMarginMs = 100;
+
+} // namespace
+
+QSqlDatabase Database::connection() const
+{
+    if (m_sent) settle();
+    if (m_limits != Limits::Usual && m_deadline.isForever()) {
+        try {
+            matchLimits(false);
+        } catch (const DbError &) {
+            // A connection that refuses even this is gone: a new one has the usual limits.
+        }
+    }
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::matchLimits(bool bounded) const
+{
+    const Limits want = bounded ? Limits::Bounded : Limits::Usual;
+    if (m_limits == want || !isPostgres()) return;
+    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
+    // Inside a transaction a setting would go with its rollback: set between transactions only.
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE) return;
+    const QByteArray sql = bounded ? QByteArray("SET statement_timeout = ") + QByteArray::number(kBoundStatementMs)
+                                         + "; SET lock_timeout = " + QByteArray::number(kBoundLockMs)
+                                   : QByteArray("SET statement_timeout TO DEFAULT; SET lock_timeout = ") + QByteArray::number(kLockWaitMs);
+    PGresult *r = PQexec(conn, sql.constData());
+    const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!done) {
+        QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (text.isEmpty()) text = QStringLiteral("Sin conexion con el servidor");
+        throw DbError(text, 0, true);
+    }
+    m_limits = want;
+}
+
+template <typename Call>
+decltype(auto) Database::onServer(Call &&call) const
+{
+    if (!isPostgres()) return call();
+    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
+    const bool bounded = !m_deadline.isForever();
+    const bool live = conn && PQstatus(conn) == CONNECTION_OK && PQsocket(conn) >= 0;
+    if (bounded && m_deadline.hasExpired()) {
+        // Too late to ask; a transaction left open would keep its locks on a live server: the
+        // connection is cut, and the server undoes it.
+        if (live && PQtransactionStatus(conn) != PQTRANS_IDLE) ::shutdown(PQsocket(conn), SHUT_RDWR);
+        throw DbError::deadline(noAnswerInTime);
+    }
+    struct Watching {
+        ServerWatch *watch = nullptr;
+        bool cut = false;
+        bool end()
+        {
+            if (watch) cut = watch->disarm();
+            watch = nullptr;
+            return cut;
+        }
+        ~Watching() { end(); }
+    } watching;
+    if (bounded && live) {
+        if (!m_watch) m_watch = std::make_unique<ServerWatch>();
+        m_watch->arm(PQsocket(conn), m_deadline);
+        watching.watch = m_watch.get();
+    }
+    try {
+        matchLimits(bounded);
+        return call();
+    } catch (const DbError &) {
+        if (watching.end()) throw DbError::deadline(noAnswerInTime);
+        throw;
+    }
+}
+
+Database::Bound::Bound(Database &db, QDeadlineTimer deadline) : m_db(db), m_outer(db.m_deadline)
+{
+    if (!m_outer.isForever() && (deadline.isForever() || m_outer.deadlineNSecs() < deadline.deadlineNSecs()))
+        deadline = m_outer;
+    db.m_deadline = deadline;
+    if (m_outer.isForever() && !deadline.isForever()) db.setFileWaitBound(true);
+}
+
+Database::Bound::~Bound()
+{
+    const bool wasBound = !m_db.m_deadline.isForever();
+    m_db.m_deadline = m_outer;
+    if (m_outer.isForever() && wasBound) m_db.setFileWaitBound(false);
+}
+
+int Database::waitWithinBound(void *database, int count)
+{
+    const auto *db = static_cast<const Database *>(database);
+    if (db->m_deadline.remainingTime() <= kFileWaitMarginMs) return 0;   // refused as busy: kept for later
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
+    return 1;
+}
+
+void Database::setFileWaitBound(bool on)
+{
+    if (isPostgres() || !QSqlDatabase::contains(m_connectionName)) return;
+    const QVariant handle = QSqlDatabase::database(m_connectionName, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!h) return;
+    if (on) sqlite3_busy_handler(h, &Database::waitWithinBound, this);
+    else sqlite3_busy_timeout(h, kLockWaitMs);
+}
+
 bool Database::serverReachable()
 {
     settle();   // what was sent is answered (or found lost) before the connection is tried
     if (!isPostgres()) return true;
     if (m_inTransaction) return true;
-    QSqlDatabase db = connection();
-    if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1"))) return true;
-    constexpr qint64 kRetryAfterFailureMs = 5000;
-    if (m_sinceFailedReconnect.isValid() && m_sinceFailedReconnect.elapsed() < kRetryAfterFailureMs) return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!m_reconnection && db.isOpen()) {
+        std::optional<Bound> own;
+        if (m_deadline.isForever()) own.emplace(*this, QDeadlineTimer(kReachableWithinMs, Qt::PreciseTimer));
+        try {
+            if (onServer([&] { return QSqlQuery(db).exec(QStringLiteral("SELECT 1")); })) return true;
+        } catch (const DbError &) {
+        }
+    }
+    return reconnect();
+}
+
+bool Database::reconnect()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!m_reconnection) {
+        if (m_sinceFailedReconnect.isValid() && m_sinceFailedReconnect.elapsed() < kRetryAfterFailureMs) return false;
+        // The same server, database, user and options as the connection that was lost.
+        QByteArray conninfo;
+        if (!db.hostName().isEmpty()) conninfo += connectionPair(QStringLiteral("host"), db.hostName());
+        if (!m_serverAddress.isEmpty()) conninfo += connectionPair(QStringLiteral("hostaddr"), m_serverAddress);
+        if (db.port() > 0) conninfo += connectionPair(QStringLiteral("port"), QString::number(db.port()));
+        conninfo += connectionPair(QStringLiteral("dbname"), db.databaseName());
+        if (!db.userName().isEmpty()) conninfo += connectionPair(QStringLiteral("user"), db.userName());
+        if (!db.password().isEmpty()) conninfo += connectionPair(QStringLiteral("password"), db.password());
+        for (const QString &option : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype eq = option.indexOf(QLatin1Char('='));
+            if (eq <= 0) continue;
+            const QString key = option.left(eq).trimmed();
+            if (key != QLatin1String("connect_timeout")) conninfo += connectionPair(key, option.mid(eq + 1).trimmed());
+        }
+        m_reconnection = std::make_unique<Reconnection>(conninfo);
+    }
+    const Reconnection::Outcome outcome = m_reconnection->advance(kReconnectLookMs);
+    if (outcome == Reconnection::UnderWay && m_reconnection->age.elapsed() < kReconnectGiveUpMs) return false;
+    m_reconnection.reset();
+    if (outcome != Reconnection::Connected) {
+        m_sinceFailedReconnect.start();
+        return false;
+    }
+    // The server answered just now: the program's own connection is opened again.
     // The statements prepared on the lost connection go with it.
     m_prepared.clear();
     m_preparedOnServer.reset();   // a new session has none of them
@@ -261,8 +479,17 @@ bool Database::serverReachable()
         return false;
     }
     m_sinceFailedReconnect.invalidate();
+    m_limits = Limits::Usual;
     applyServerSettings(db);
+    noteServerAddress();
     return true;
+}
+
+void Database::noteServerAddress()
+{
+    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
+    const char *address = conn ? PQhostaddr(conn) : nullptr;
+    if (address && *address) m_serverAddress = QString::fromLatin1(address);
 }
 
 Database::Database(const QString &path, const QString &connectionName, dialect::Target target)
@@ -314,6 +541,7 @@ QSqlDatabase connectServer(const QString &address, const QString &name)
     // Without a password in the address, libpq takes it from ~/.pgpass (or PGPASSWORD).
     if (!url.password().isEmpty()) db.setPassword(url.password());
     QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=mercalo")};
+    options << serverConnectionGuards;
     const QUrlQuery query(url);
     for (const auto &item : query.queryItems(QUrl::FullyDecoded))
         if (!item.first.contains(QLatin1Char(';')) && !item.second.contains(QLatin1Char(';')))
@@ -366,6 +594,7 @@ std::unique_ptr<Database> Database::openServer(const QString &address)
         }
     }
     std::unique_ptr<Database> opened(new Database(shown, name, dialect::Target::Postgres));
+    opened->noteServerAddress();
     QSqlQuery q = opened->run(QStringLiteral("SELECT count(*) FROM totali_generali"));
     opened->m_runningTotals = q.next() && q.value(0).toInt() > 0;
     return opened;
@@ -746,7 +975,9 @@ QSqlQuery Database::run(const QString &sqliteSql, const QVariantList &values, bo
         // (prepare, execute, deallocate), and sends the values as literals all the same. They
         // go in here as the driver writes them.
         const QString sql = values.isEmpty() ? sqliteSql : withLiterals(db, sqliteSql, values);
-        if (!q.exec(sql)) throw engineError(q.lastError(), isPostgres());
+        onServer([&] {
+            if (!q.exec(sql)) throw engineError(q.lastError(), isPostgres());
+        });
         return q;
     }
     if (!q.prepare(sqliteSql))
@@ -802,22 +1033,24 @@ void Database::runPrepared(const QString &sql, const QVariantList &values)
     QSqlDatabase db = connection();
     if (!db.isOpen())
         throw DbError(QStringLiteral("La base de datos no esta abierta."));
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
-        if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
-        QSqlQuery q(db);
-        if (!q.prepare(sql))
-            throw engineError(q.lastError(), isPostgres());
-        it = m_prepared.insert(sql, q);
-    }
-    QSqlQuery &q = it.value();
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    const bool ok = q.exec();
-    const QSqlError error = q.lastError();
-    q.finish();   // reset, so it holds no lock between two rows
-    if (!ok)
-        throw engineError(error, isPostgres());
+    onServer([&] {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            if (m_prepared.size() >= kPreparedKept) m_prepared.clear();
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                throw engineError(q.lastError(), isPostgres());
+            it = m_prepared.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        const bool ok = q.exec();
+        const QSqlError error = q.lastError();
+        q.finish();   // reset, so it holds no lock between two rows
+        if (!ok)
+            throw engineError(error, isPostgres());
+    });
 }
 
 void Database::executeNative(const QString &sql, const QVariantList &values)
@@ -853,8 +1086,10 @@ void Database::beginTransaction()
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             throw engineError(q.lastError(), false);
-    } else if (!db.transaction()) {
-        throw engineError(db.lastError(), isPostgres());
+    } else {
+        onServer([&] {
+            if (!db.transaction()) throw engineError(db.lastError(), isPostgres());
+        });
     }
     m_inTransaction = true;
 }
@@ -880,7 +1115,8 @@ void Database::runAll(const QVector<Statement> &statements, const QStringList &n
         for (const QString &table : numberingTables) all.append({numberingLock(table), {}});
         all.append(statements);
         if (!m_preparedOnServer) m_preparedOnServer = std::make_unique<pipeline::PreparedOnServer>();
-        pipeline::run(pipeline::handleOf(connection()), all, *m_preparedOnServer);
+        PGconn *conn = pipeline::handleOf(connection());
+        onServer([&] { pipeline::run(conn, all, *m_preparedOnServer); });
         return;
     }
     runAllOnFile(statements);
@@ -905,8 +1141,8 @@ void Database::sendAll(const QVector<Statement> &statements, const QStringList &
     all.append(statements);
     if (!m_preparedOnServer) m_preparedOnServer = std::make_unique<pipeline::PreparedOnServer>();
     // connection() above read the answers to what was sent before.
-    PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
-    m_sent = std::make_unique<pipeline::Sent>(pipeline::send(conn, all, *m_preparedOnServer));
+    PGconn *conn = pipeline::handleOf(connection());
+    m_sent = std::make_unique<pipeline::Sent>(onServer([&] { return pipeline::send(conn, all, *m_preparedOnServer); }));
     m_settled = std::move(settled);
 }
 
@@ -930,7 +1166,7 @@ void Database::commitSent(const QVector<Statement> &statements, Settled settled)
     PGconn *conn = pipeline::handleOf(connection());
     m_inTransaction = false;   // ended by the COMMIT sent, or by the rollback after a refusal
     try {
-        m_sent = std::make_unique<pipeline::Sent>(pipeline::send(conn, statements, *m_preparedOnServer, true));
+        m_sent = std::make_unique<pipeline::Sent>(onServer([&] { return pipeline::send(conn, statements, *m_preparedOnServer, true); }));
     } catch (const DbError &e) {
         try { QSqlDatabase::database(m_connectionName, false).rollback(); } catch (...) {}
         if (settled) settled(&e);
@@ -948,7 +1184,7 @@ void Database::settle() const
     m_settled = nullptr;
     PGconn *conn = pipeline::handleOf(QSqlDatabase::database(m_connectionName, false));
     try {
-        pipeline::collect(conn, *sent, *m_preparedOnServer);
+        onServer([&] { pipeline::collect(conn, *sent, *m_preparedOnServer); });
     } catch (const DbError &e) {
         if (settled) settled(&e);
         return;
@@ -975,16 +1211,18 @@ void Database::commit()
 {
     QSqlDatabase db = connection();
     m_inTransaction = false;
-    if (!db.commit())
-        throw engineError(db.lastError(), isPostgres());
+    onServer([&] {
+        if (!db.commit()) throw engineError(db.lastError(), isPostgres());
+    });
 }
 
 void Database::rollback()
 {
     QSqlDatabase db = connection();
     m_inTransaction = false;
-    if (!db.rollback())
-        throw DbError(engineText(db.lastError()));
+    onServer([&] {
+        if (!db.rollback()) throw DbError(engineText(db.lastError()));
+    });
 }
 
 Database::UnsyncedCommits::UnsyncedCommits(Database &db)

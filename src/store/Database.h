@@ -7,6 +7,7 @@
 #include "store/Dialect.h"
 #include "store/Recordset.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
@@ -21,6 +22,7 @@
 namespace mercalo {
 
 namespace pipeline { struct PreparedOnServer; struct Sent; }
+class ServerWatch;
 
 class Database {
 public:
@@ -59,15 +61,44 @@ public:
     // Reopened for writing once a read-only file or folder can be written again; true when it was.
     bool reopenIfWritable();
     bool isReadOnlyOpen() const { return m_readOnlyOpen; }
-    // On a server: whether it answers now. A connection that was lost (the server restarted, the
-    // network came back) is opened again; after a failed attempt the next waits a few seconds,
-    // so that a server out of reach does not hold the window up at every call. Inside a transaction nothing is tried:
-    // a transaction lost with its connection is the caller's to repeat. A file always answers.
+    // On a server: whether it answers now (within a second, or within the bound in force). A
+    // connection that was lost (the server restarted, the network came back) is opened again:
+    // the attempt goes on beside the calls, each call looking at it for a moment only, so that a
+    // server that does not answer never holds the window or the registers up; after a failed
+    // attempt the next waits a few seconds. Inside a transaction nothing is tried: a transaction
+    // lost with its connection is the caller's to repeat. A file always answers.
     bool serverReachable();
     // False while the file lacks what this version adds (it could not take it at the start).
     bool isSchemaCurrent() const { return m_schemaCurrent; }
     // Less free space than this on the shop's disk counts as a full disk at the start.
     static constexpr qint64 kDiskFullBytes = 1024 * 1024;
+
+    // While it lives, this connection's calls are bounded by `deadline` (a register's tick: the
+    // register gets its answer before it stops waiting for one, or none at all). On a server, the
+    // server itself gives up a statement or a lock wait past kBoundStatementMs / kBoundLockMs
+    // (refused, transient: the write can be kept for later), and a server that does not answer at
+    // all (frozen, or cut off by the network) has the connection cut at the deadline: the call
+    // fails with DbError::isDeadline(), and what was sent may yet be done there. A call made once
+    // the deadline has passed fails so at once, and one made inside a transaction cuts the
+    // connection (the server then undoes the transaction). On a file, a wait for another
+    // program's write lock ends shortly before the deadline. Bounds nest: the nearer deadline holds.
+    class Bound {
+    public:
+        Bound(Database &db, QDeadlineTimer deadline);
+        ~Bound();
+        Bound(const Bound &) = delete;
+        Bound &operator=(const Bound &) = delete;
+
+    private:
+        Database &m_db;
+        QDeadlineTimer m_outer;
+    };
+    // The deadline in force: Forever outside every bound.
+    QDeadlineTimer deadline() const { return m_deadline; }
+    static constexpr int kBoundStatementMs = 700;
+    static constexpr int kBoundLockMs = 500;
+    // The wait for another PC's lock outside a bound (as long as SQLite waits for its file's).
+    static constexpr int kLockWaitMs = 3000;
 
     ~Database();
     Database(const Database &) = delete;
@@ -144,12 +175,9 @@ public:
     // Throws DbError (nothing changed then).
     void rebuildRunningTotals(const Progress &progress = {});
 
-    // The connection, free for a statement: what sendAll sent is answered first.
-    QSqlDatabase connection() const
-    {
-        if (m_sent) settle();
-        return QSqlDatabase::database(m_connectionName, false);
-    }
+    // The connection, free for a statement: what sendAll sent is answered first, and outside a
+    // bound a server session has its usual time limits again.
+    QSqlDatabase connection() const;
     // The file's path, or the server address without its password.
     QString path() const { return m_path; }
     // The engine's SQL, which the dialect is translated to.
@@ -203,6 +231,22 @@ private:
     WriteProblem m_writeProblem = WriteProblem::None;
     bool m_readOnlyOpen = false;
     QElapsedTimer m_sinceFailedReconnect;   // since the last attempt to connect again, when it failed
+    struct Reconnection;
+    std::unique_ptr<Reconnection> m_reconnection;   // an attempt to connect again, under way
+    QString m_serverAddress;   // the server's network address as last connected (no name to look up again)
+    bool reconnect();
+    void noteServerAddress();
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    mutable std::unique_ptr<ServerWatch> m_watch;
+    // Which time limits the server session has: its usual ones, or a bound's.
+    enum class Limits { Usual, Bounded };
+    mutable Limits m_limits = Limits::Usual;
+    void matchLimits(bool bounded) const;
+    // Runs a call on the server under the bound in force (see Bound).
+    template <typename Call>
+    decltype(auto) onServer(Call &&call) const;
+    void setFileWaitBound(bool on);
+    static int waitWithinBound(void *database, int count);
     bool m_schemaCurrent = true;
     bool m_runningTotals = false;
 };

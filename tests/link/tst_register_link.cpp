@@ -867,7 +867,9 @@ private slots:
         QCOMPARE(rig.link.pendingSaleLines(), 0);
 
         PgServer::shared().shutOut(name, false);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.shop.db().serverReachable(), 10000);
+        // The register's timer reads its line meanwhile, as always (a frame read after a long
+        // silence of the program is one the register may have given up on).
+        QTRY_VERIFY_WITH_TIMEOUT((rig.link.tick(Cassa::A), rig.shop.db().serverReachable()), 10000);
         PgServer::shared().dropConnections(name);   // as a restart of the server: the link connects again
         QCOMPARE(payload40(sell("3000")), priced);
         rig.a.input = closeFrame40(++tag);

@@ -236,7 +236,7 @@ private slots:
         QVERIFY(!lost->text().contains(server().password()));
 
         // The connection comes back by itself, with its prepared statements made again.
-        QVERIFY(db->serverReachable());
+        QTRY_VERIFY_WITH_TIMEOUT(db->serverReachable(), 5000);
         db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
         db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (2, 10)"));
         QCOMPARE(db->firstField(QStringLiteral("select sum(iva) from aliquote")).toInt(), 31);
@@ -250,6 +250,57 @@ private slots:
         server().shutOut(name, false);
         QTRY_VERIFY_WITH_TIMEOUT(db->serverReachable(), 10000);
         QCOMPARE(db->firstField(QStringLiteral("select count(*) from aliquote")).toInt(), 2);
+    }
+
+    // A server that hangs (its processes stopped) answers nothing, with its connections open: a
+    // call inside a bound ends at its deadline as one that may be tried again, asking whether the
+    // server answers never waits long, and once the server goes on the connection comes back. A
+    // transaction whose deadline passed before its commit is undone by the server.
+    void aFrozenServerHoldsNoCallPastItsBound()
+    {
+        const QString address = server().createDatabase();
+        Database::create(address);
+        auto db = Database::open(address);
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        struct Thaw { ~Thaw() { PgServer::shared().freeze(false); } } thaw;
+
+        server().freeze(true);
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<DbError> cut;
+        {
+            Database::Bound bound(*db, QDeadlineTimer(300));
+            try {
+                db->firstField(QStringLiteral("select count(*) from aliquote"));
+            } catch (const DbError &e) {
+                cut = e;
+            }
+        }
+        QVERIFY(cut);
+        QVERIFY(cut->isDeadline());
+        QVERIFY(cut->isTransient());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < 3; ++i) {
+            clock.restart();
+            QVERIFY(!db->serverReachable());
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        }
+        server().freeze(false);
+        QTRY_VERIFY_WITH_TIMEOUT(db->serverReachable(), 15000);
+        QCOMPARE(db->firstField(QStringLiteral("select count(*) from aliquote")).toInt(), 1);
+
+        // Begun and written while the server answered; the commit's deadline passes while it hangs.
+        db->beginTransaction();
+        db->execute(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (2, 10)"));
+        server().freeze(true);
+        {
+            Database::Bound bound(*db, QDeadlineTimer(0));
+            QVERIFY(refusal([&] { db->commit(); }).size() > 0);
+        }
+        server().freeze(false);
+        QTRY_VERIFY_WITH_TIMEOUT(db->serverReachable(), 15000);
+        auto other = Database::open(address);
+        QCOMPARE(other->firstField(QStringLiteral("select count(*) from aliquote")).toInt(), 1);
     }
 
     // A read view sees the shop as it was when it opened, whatever is written meanwhile.

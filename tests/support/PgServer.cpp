@@ -7,6 +7,7 @@
 #include <QVersionNumber>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -182,6 +183,7 @@ void PgServer::start()
 void PgServer::stop()
 {
     if (!m_running) return;
+    if (!m_frozen.isEmpty()) freeze(false);
     m_running = false;
     try {
         runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
@@ -218,6 +220,34 @@ void PgServer::dropConnections(const QString &database)
 {
     runAsOwner(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                                           "WHERE datname = '%1'").arg(database));
+}
+
+void PgServer::freeze(bool frozen)
+{
+    if (!frozen) {
+        for (int pid : std::as_const(m_frozen)) ::kill(pid, SIGCONT);
+        m_frozen.clear();
+        return;
+    }
+    // The server's first process (its pid heads postmaster.pid) and every process it started.
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(pidFile.fileName()));
+    const int postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    if (postmaster <= 0) fail(QStringLiteral("no process id in %1").arg(pidFile.fileName()));
+    QList<int> pids{postmaster};
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toInt() == postmaster) pids << pid;
+    }
+    for (int pid : std::as_const(pids))
+        if (::kill(pid, SIGSTOP) == 0) m_frozen << pid;
 }
 
 QString PgServer::address(const QString &database, bool withPassword) const

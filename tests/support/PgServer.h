@@ -8,6 +8,7 @@
 // (and the server's log), and the test that wanted it fails with that text.
 #include <QString>
 #include <QTemporaryDir>
+#include <QList>
 #include <memory>
 #include <stdexcept>
 
@@ -35,6 +36,9 @@ public:
     void shutOut(const QString &database, bool shut);
     // Ends every connection to the database (as a restart of the server would).
     void dropConnections(const QString &database);
+    // Stops every process of the server (SIGSTOP), or lets them go on (SIGCONT): a server that
+    // hangs with its connections open, answering nothing. Throws std::runtime_error.
+    void freeze(bool frozen);
 
     QString user() const { return m_user; }
     QString password() const { return m_password; }
@@ -56,6 +60,7 @@ private:
     int m_port = 0;
     bool m_running = false;
     int m_databases = 0;
+    QList<int> m_frozen;   // the processes stopped by freeze()
 };
 
 } // namespace mercalo::test

@@ -15,7 +15,8 @@ private:
     QWidget *m_parent;
 };
 
-// Entry point for the shell's menu.
-PriceListOutcome runPriceListImport(Context &ctx, QWidget *parent = nullptr);
+// Entry point for the shell's menu: the import with the file dialog (or `chooser`, when given),
+// the window's events running between its batches.
+PriceListOutcome runPriceListImport(Context &ctx, QWidget *parent = nullptr, FileChooser *chooser = nullptr);
 
 } // namespace mercalo::stock
