@@ -1,11 +1,8 @@
 #include "stock/PriceList.h"
 
-<<<<<<< HEAD
 #include "stock/PriceListProgress.h"
 
-=======
 #include "store/BackgroundCheckpoints.h"
->>>>>>> server-stalls
 #include "store/BulkInsert.h"
 #include "store/DbError.h"
 #include "store/Regional.h"
@@ -330,30 +327,19 @@ PriceListOutcome importPriceList(Database &db, const QString &path, const Import
         linesIn = lineNumber;
         ++code;
         ++pending;
-<<<<<<< HEAD
-        if (ownTransaction && pending >= priceListBatch) {
-            if (!commitPending(false)) { failed = true; out.failedLine = lineNumber; break; }
-            try { db.beginTransaction(); } catch (const DbError &) { ownTransaction = false; }
-=======
         if (pending >= priceListBatch || batchClock.elapsed() >= priceListBatchMs) {
-            if (!commitPending()) { failed = true; out.failedLine = lineNumber; break; }
+            if (!commitPending(false)) { failed = true; out.failedLine = lineNumber; break; }
             if (pause) pause(false);
             batchClock.restart();
             if (ownTransaction) ownTransaction = beginBatch();
->>>>>>> server-stalls
             if (!takeFirstCode()) { failed = true; out.failedLine = lineNumber + 1; break; }
         }
     }
     insert.reset();
-<<<<<<< HEAD
-    // What came before the end, or before the refused line, stays.
-    if (!commitPending(!failed) && !failed) {
-=======
     // What came before the end, or before the refused line, stays: the last commit waits for the
     // disk.
     unsynced.reset();
-    if (!commitPending() && !failed) {
->>>>>>> server-stalls
+    if (!commitPending(!failed) && !failed) {
         failed = true;
         out.failedLine = lineNumber;
     }
@@ -368,16 +354,12 @@ PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const Import
     const QString path = chooser.choosePriceList(where.folder, where.file);
     if (path.isEmpty())
         return {};  // cancelled: nothing changes
-<<<<<<< HEAD
-    PriceListOutcome out = importPriceList(ctx.db(), path);
+    PriceListOutcome out = importPriceList(ctx.db(), path, pause);
+    if (pause) pause(true);
     if (out.resumedAfter > 0)
         ctx.messages->inform(QStringLiteral("Este listin ya estaba introducido hasta la linea %1 (la introduccion anterior no "
                                             "termino): se ha seguido desde la linea %2, sin repetir los articulos ya introducidos.")
                                  .arg(out.resumedAfter).arg(out.resumedAfter + 1));
-=======
-    PriceListOutcome out = importPriceList(ctx.db(), path, pause);
-    if (pause) pause(true);
->>>>>>> server-stalls
     ctx.messages->inform(out.status == PriceListOutcome::Completed ? kCompleted : kError);
     return out;
 }

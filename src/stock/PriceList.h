@@ -67,21 +67,13 @@ constexpr int priceListBatchMs = 40;
 // more when the import is over (`over` true), before the closing message.
 using ImportPause = std::function<void(bool over)>;
 
-<<<<<<< HEAD
 // The menu's import: the diskette message, the file chooser, the import, the closing message
 // (after a message saying where the import went on, when an earlier import of the file had
 // stopped half-way: see PriceListProgress.h).
-PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser);
+PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const ImportPause &pause = {});
 
 // The import of one file, without messages. Its first lines are skipped when an import of the
 // same file stopped after them; a file imported to its end is imported again in full.
-PriceListOutcome importPriceList(Database &db, const QString &path);
-=======
-// The menu's import: the diskette message, the file chooser, the import, the closing message.
-PriceListOutcome Carica_listino(Context &ctx, FileChooser &chooser, const ImportPause &pause = {});
-
-// The import of one file, without messages.
 PriceListOutcome importPriceList(Database &db, const QString &path, const ImportPause &pause = {});
->>>>>>> server-stalls
 
 } // namespace mercalo::stock
