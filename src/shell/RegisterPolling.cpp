@@ -95,7 +95,7 @@ bool RegisterPolling::openPorts()
     const Port &f = port(failed);
     m_openFailure = QStringLiteral("Caja %1, COM%2").arg(link::RegisterLink::letter(failed)).arg(f.number)
                     + (f.device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.device)) + QStringLiteral(": ")
-                    + (f.device.isEmpty() ? QStringLiteral("ningun dispositivo corresponde a ese puerto")
+                    + (f.device.isEmpty() ? QStringLiteral("Ningun dispositivo corresponde a ese puerto")
                                           : link::failureCause(f.failure));
     if (!a) {
         port(Cassa::B).number = m_ctx.Porta_cassa_b;

@@ -78,7 +78,11 @@ SetupResult storeSetup(Context &ctx, int portA, int portB, bool rk40, const QMap
 
 QString deviceEntryText(const link::SerialDevice &device)
 {
-    return device.byId ? device.shownPath + QStringLiteral("  (") + device.kernelName + QLatin1Char(')') : device.shownPath;
+    // The by-id names are long and all begin alike: the part that tells them apart, and the
+    // node each stands for.
+    if (!device.byId) return device.shownPath;
+    return QStringLiteral("by-id/") + QFileInfo(device.path).fileName() + QStringLiteral("  (") + device.kernelName
+           + QLatin1Char(')');
 }
 
 QString deviceNote(const link::SerialDeviceScan &scan, const QString &device, int com, const QMap<int, QString> &overrides)

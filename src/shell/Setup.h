@@ -24,7 +24,7 @@ enum class SetupResult { Stored, SamePort, DevicesNotStored };
 SetupResult storeSetup(Context &ctx, int portA, int portB, bool rk40, const QMap<int, QString> &devices = {},
                        QString *why = nullptr);
 
-// A device as the setup window lists it: "/dev/ttyUSB0", "/dev/serial/by-id/usb-...  (ttyUSB0)".
+// A device as the setup window lists it: "/dev/ttyUSB0", "by-id/usb-FTDI_...-port0  (ttyUSB0)".
 QString deviceEntryText(const link::SerialDevice &device);
 
 // What the setup window says under a register's device: why it cannot be opened, and the

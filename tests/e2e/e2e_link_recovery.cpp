@@ -47,6 +47,7 @@ void screenshot(const QString &name)
 {
     const QString dir = qEnvironmentVariable("MERCALO_SCREENSHOTS");
     if (dir.isEmpty()) return;
+    QTest::qWait(200);   // the field's new text painted
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                   dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -117,7 +118,7 @@ private slots:
         });
         main->menuAction(QStringLiteral("&Detalles"), QStringLiteral("&Formado"))->trigger();
         QVERIFY(ran);
-        QCOMPARE(chosen, QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0  (ttyUSB0)"));
+        QCOMPARE(chosen, QStringLiteral("by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0  (ttyUSB0)"));
         QVERIFY(shop.messages.shown.isEmpty());
         QCOMPARE(rememberedComDevices(shop.folder()).value(1), byId);
         main.reset();
@@ -131,6 +132,11 @@ private slots:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(MERCALO_PROGRAM), {QStringLiteral("--folder"), shop.folder()});
         QVERIFY(program.waitForStarted(10000));
+        const auto stopProgram = qScopeGuard([&program] {
+            if (program.state() == QProcess::NotRunning) return;
+            program.kill();
+            program.waitForFinished(5000);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(openFiles(program.processId()).contains(pair.pc), 60000);
 
         QTemporaryDir scripts;

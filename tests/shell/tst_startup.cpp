@@ -367,7 +367,7 @@ private slots:
         Loaded l = load(shop, ports);
         QVERIFY(ports.opened.isEmpty());
         QVERIFY(!l.polling->timer(Cassa::A).isActive());
-        QCOMPARE(shop.messages.texts(), QStringList{invalidPortsMessage + QStringLiteral("\nCaja A, COM7: ningun dispositivo corresponde a ese puerto.")});
+        QCOMPARE(shop.messages.texts(), QStringList{invalidPortsMessage + QStringLiteral("\nCaja A, COM7: Ningun dispositivo corresponde a ese puerto.")});
     }
 
     // The start's message about ports: the Italian lines where they always were, then which

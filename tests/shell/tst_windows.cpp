@@ -629,11 +629,11 @@ private slots:
             seen << devB->currentText() << setup->deviceNote(1)->text();
             QTest::keyClick(devB, Qt::Key_Return);
         });
-        QCOMPARE(seen, (QStringList{QStringLiteral("/dev/ttyS0|/dev/ttyUSB0|/dev/serial/by-id/usb-Caja_A-if00-port0  (ttyUSB0)|/dev/ttyACM0"),
+        QCOMPARE(seen, (QStringList{QStringLiteral("/dev/ttyS0|/dev/ttyUSB0|by-id/usb-Caja_A-if00-port0  (ttyUSB0)|/dev/ttyACM0"),
                                     QStringLiteral("/dev/ttyS0"),
                                     QStringLiteral("Sin permiso: añada el usuario al grupo dialout y vuelva a entrar"),
                                     QStringLiteral("0"),
-                                    QStringLiteral("/dev/serial/by-id/usb-Caja_A-if00-port0  (ttyUSB0)"), QString(),
+                                    QStringLiteral("by-id/usb-Caja_A-if00-port0  (ttyUSB0)"), QString(),
                                     QStringLiteral("Com 2"), QStringLiteral("/dev/ttyUSB5"),
                                     QStringLiteral("No existe: compruebe el cable o el adaptador, o elija otro dispositivo"),
                                     QStringLiteral("/dev/ttyUSB0"),
@@ -674,7 +674,7 @@ private slots:
             seen << setup->deviceList(0)->currentText() << setup->deviceNote(0)->text();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(seen, (QStringList{QStringLiteral("/dev/serial/by-id/usb-Caja_A-if00-port0  (ttyUSB0)"),
+        QCOMPARE(seen, (QStringList{QStringLiteral("by-id/usb-Caja_A-if00-port0  (ttyUSB0)"),
                                     QStringLiteral("En esta sesion se usa /dev/pts/77 (--com1)")}));
         QCOMPARE(rememberedComDevices(shop.folder()).value(1), byId);
         QCOMPARE(shop.ctx.comDevices.value(1), QStringLiteral("/dev/pts/77"));

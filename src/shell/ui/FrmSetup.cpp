@@ -63,14 +63,14 @@ FrmSetup::FrmSetup(Context &ctx, const QString &updatePage, QWidget *parent, lin
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint);
     setModal(true);
-    setFixedSize(pxSize(9000, 5040));
+    setFixedSize(pxSize(9900, 5040));
 
     // Looked for each time the window opens: an adapter plugged in meanwhile is there.
     const QList<link::SerialDevice> present = m_scan.present();
 
     label(this, QStringLiteral("Label1(0)"), QStringLiteral("Impostar las COM del Pc para la comunicacion con las cajas:"),
-          pxRect(240, 180, 8520, 300));
-    label(this, QStringLiteral("Label4"), QStringLiteral("Dispositivo en este Pc:"), pxRect(3240, 600, 5520, 300));
+          pxRect(240, 180, 9420, 300));
+    label(this, QStringLiteral("Label4"), QStringLiteral("Dispositivo en este Pc:"), pxRect(3240, 600, 6420, 300));
     const int ports[2] = {ctx.Porta_cassa_a, ctx.Porta_cassa_b};
     for (int row = 0; row < 2; ++row) {
         const int top = 960 + row * 1140;
@@ -80,9 +80,9 @@ FrmSetup::FrmSetup(Context &ctx, const QString &updatePage, QWidget *parent, lin
         r.port = portList(this, row == 0 ? QStringLiteral("Combo1") : QStringLiteral("Combo2"), ports[row],
                           pxRect(1440, top, 1680, 360));
         r.device = deviceChoice(this, row == 0 ? QStringLiteral("Combo3") : QStringLiteral("Combo4"), present,
-                              pxRect(3240, top, 5520, 360));
+                              pxRect(3240, top, 6420, 360));
         r.note = label(this, row == 0 ? QStringLiteral("Label5") : QStringLiteral("Label6"), QString(),
-                       pxRect(1440, top + 420, 7320, 600));
+                       pxRect(1440, top + 420, 8220, 600));
         r.note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         connect(r.port, &QComboBox::currentIndexChanged, this, [this] { showDevices(); });
         connect(r.device, &QComboBox::currentIndexChanged, this, [this, row] { deviceChosen(row); });
@@ -92,9 +92,9 @@ FrmSetup::FrmSetup(Context &ctx, const QString &updatePage, QWidget *parent, lin
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(pxRect(240, 3240, 8520, 60));
+    line->setGeometry(pxRect(240, 3240, 9420, 60));
 
-    label(this, QStringLiteral("Label1(1)"), QStringLiteral("Impostar el tipo de caja:"), pxRect(240, 3420, 8520, 300));
+    label(this, QStringLiteral("Label1(1)"), QStringLiteral("Impostar el tipo de caja:"), pxRect(240, 3420, 9420, 300));
     m_option1 = new QRadioButton(QStringLiteral("RK 40"), this);
     m_option1->setObjectName(QStringLiteral("Option1"));
     m_option1->setGeometry(pxRect(360, 3840, 1500, 300));
@@ -113,7 +113,7 @@ FrmSetup::FrmSetup(Context &ctx, const QString &updatePage, QWidget *parent, lin
 
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("Command1"));
-    m_ok->setGeometry(pxRect(7080, 4380, 1680, 480));
+    m_ok->setGeometry(pxRect(7980, 4380, 1680, 480));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &FrmSetup::ok);
     m_update = new QPushButton(QStringLiteral("Puestoaldia On-line"), this);
