@@ -241,19 +241,24 @@ void BM_ItemTick_RK40_Traced(benchmark::State &state)
     if (!t.trace.isOn()) state.SkipWithError("the trace went off");
 }
 
-// The status line's refresh, once a second and outside every tick: both registers' state and
-// text read from the link.
+// The status line's refresh, once a second and outside every tick: both registers' state (an
+// RK80's, the costlier: its poll period) and text read from the link.
 void BM_StatusOfBothRegisters(benchmark::State &state)
 {
     Shop &s = shop();
+    LinkActivity activity[2];
+    for (LinkActivity &a : activity)
+        for (qint64 ms = 0; ms < 10000; ms += 300) {
+            a.frameIn(ms);
+            a.answerOut();
+        }
     qsizetype size = 0;
     for (auto _ : state) {
         for (Cassa c : {Cassa::A, Cassa::B}) {
             RegisterStatus st;
             st.device = QStringLiteral("/dev/ttyUSB0");
-            st.model = QStringLiteral("RK40");
-            const qint64 since = s.link->msSinceFrame(c);
-            st.state = since >= 0 && since < onlineWindowMs ? LineState::Online : LineState::Silent;
+            st.model = QStringLiteral("RK80");
+            st.state = activity[c == Cassa::A ? 0 : 1].state(false, 10500);
             st.itemsToday = s.link->itemsToday(c);
             size += statusText(c, st).size();
         }

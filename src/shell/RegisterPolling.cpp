@@ -32,6 +32,7 @@ RegisterPolling::RegisterPolling(Context &ctx, LineOpener opener, QObject *paren
         notePending();
     });
     m_pendingTimer.start();
+    m_clock.start();
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&m_timer1, &QTimer::timeout, this, [this] { tick(Cassa::A); });
@@ -46,10 +47,8 @@ RegisterPolling::RegisterPolling(Context &ctx, LineOpener opener, QObject *paren
 RegisterPolling::~RegisterPolling()
 {
     stop();
-    m_link->setLine(Cassa::A, nullptr);
-    m_link->setLine(Cassa::B, nullptr);
-    m_portA.traced.reset();
-    m_portB.traced.reset();
+    dropLine(Cassa::A);
+    dropLine(Cassa::B);
 }
 
 void RegisterPolling::setInterval(int ms)
@@ -58,12 +57,12 @@ void RegisterPolling::setInterval(int ms)
     m_timer2.setInterval(ms);
 }
 
-bool RegisterPolling::openLine(Cassa cassa, int number)
+bool RegisterPolling::openLine(Cassa cassa, int number, const QString &device)
 {
     Port &p = port(cassa);
     QTimer &t = timer(cassa);
     p.number = number;
-    p.device = number < 1 ? QString() : m_ctx.comDevices.value(number);
+    p.device = number < 1 ? QString() : device;
     if (number < 1) {
         t.stop();
         p.failure = LineState::Off;
@@ -87,10 +86,17 @@ bool RegisterPolling::openLine(Cassa cassa, int number)
 
 bool RegisterPolling::openPorts()
 {
+    m_openFailure.clear();
     // Register A first; a failure leaves B unopened, as the load goes on without the link.
-    const bool a = openLine(Cassa::A, m_ctx.Porta_cassa_a);
-    if (a && openLine(Cassa::B, m_ctx.Porta_cassa_b))
+    const bool a = openLine(Cassa::A, m_ctx.Porta_cassa_a, m_ctx.comDevices.value(m_ctx.Porta_cassa_a));
+    if (a && openLine(Cassa::B, m_ctx.Porta_cassa_b, m_ctx.comDevices.value(m_ctx.Porta_cassa_b)))
         return true;
+    const Cassa failed = a ? Cassa::B : Cassa::A;
+    const Port &f = port(failed);
+    m_openFailure = QStringLiteral("Caja %1, COM%2").arg(link::RegisterLink::letter(failed)).arg(f.number)
+                    + (f.device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.device)) + QStringLiteral(": ")
+                    + (f.device.isEmpty() ? QStringLiteral("Ningun dispositivo corresponde a ese puerto")
+                                          : link::failureCause(f.failure));
     if (!a) {
         port(Cassa::B).number = m_ctx.Porta_cassa_b;
         port(Cassa::B).device = m_ctx.Porta_cassa_b < 1 ? QString() : m_ctx.comDevices.value(m_ctx.Porta_cassa_b);
@@ -142,9 +148,7 @@ void RegisterPolling::lineLost(Cassa cassa)
     // No ticks on a dead line: the reopen timer alone runs until the device is back.
     Port &p = port(cassa);
     timer(cassa).stop();
-    m_link->setLine(cassa, nullptr);
-    p.traced.reset();
-    p.line.reset();
+    dropLine(cassa);
     p.failure = LineState::Closed;
     if (p.number >= 1) p.reopen.start();
     emit lineChanged(cassa);
@@ -161,11 +165,9 @@ void RegisterPolling::retry(Cassa cassa)
         emit lineChanged(cassa);
         return;
     }
-    m_link->setLine(cassa, nullptr);
-    p.traced.reset();
-    p.line.reset();
+    dropLine(cassa);
     const LineState before = p.failure;
-    if (!openLine(cassa, p.number)) {
+    if (!openLine(cassa, p.number, p.device)) {
         if (p.failure != before) emit lineChanged(cassa);
         return;
     }
@@ -177,9 +179,22 @@ void RegisterPolling::retry(Cassa cassa)
 void RegisterPolling::attach(Cassa cassa)
 {
     Port &p = port(cassa);
+    m_link->setLine(cassa, nullptr);
     p.traced.reset();
-    if (p.line && m_trace) p.traced = std::make_unique<link::TracedLine>(*p.line, *m_trace, cassa);
-    m_link->setLine(cassa, p.traced ? static_cast<link::SerialLine *>(p.traced.get()) : p.line.get());
+    p.watched.reset();
+    if (!p.line) return;
+    p.watched = std::make_unique<link::WatchedLine>(*p.line, p.activity, m_clock);
+    if (m_trace) p.traced = std::make_unique<link::TracedLine>(*p.watched, *m_trace, cassa);
+    m_link->setLine(cassa, p.traced ? static_cast<link::SerialLine *>(p.traced.get()) : p.watched.get());
+}
+
+void RegisterPolling::dropLine(Cassa cassa)
+{
+    Port &p = port(cassa);
+    m_link->setLine(cassa, nullptr);
+    p.traced.reset();
+    p.watched.reset();
+    p.line.reset();
 }
 
 void RegisterPolling::setTrace(link::LinkTrace *trace)
@@ -207,8 +222,7 @@ link::RegisterStatus RegisterPolling::status(Cassa cassa) const
     if (p.number < 1) {
         s.state = LineState::Off;
     } else if (p.line && p.line->isOpen() && (cassa == Cassa::A ? m_timer1 : m_timer2).isActive()) {
-        const qint64 since = m_link->msSinceFrame(cassa);
-        s.state = since >= 0 && since < link::onlineWindowMs ? LineState::Online : LineState::Silent;
+        s.state = p.activity.state(m_ctx.Cassa_rk40, m_clock.elapsed());
     } else {
         s.state = p.failure == LineState::Off ? LineState::Closed : p.failure;
     }

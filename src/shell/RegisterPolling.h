@@ -2,13 +2,15 @@
 // The main window's two polling timers and serial lines: Timer1 and the first line serve
 // register A, Timer2 and the second line register B. Each tick hands the register to the link.
 // A line that fails (an unplugged adapter, a port that cannot be opened) is tried again every
-// 5 seconds; when it opens, that register's link restarts in its start state.
+// 5 seconds, on the device of the Load (the setup window's choices wait for the next start);
+// when it opens, that register's link restarts in its start state.
 #include "link/LinkStatus.h"
 #include "link/LinkTrace.h"
 #include "link/RegisterLink.h"
 #include "link/SerialLine.h"
 #include "store/Context.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -33,6 +35,9 @@ public:
     // Returns false when a port could not be opened: both timers are then stopped, and every
     // register set up is tried again after reopenIntervalMs.
     bool openPorts();
+    // Which register's port openPorts() could not open, on which device and why:
+    // "Caja A, COM1 (/dev/ttyUSB0): Sin permiso: ...". Empty when all opened.
+    QString openFailure() const { return m_openFailure; }
     // The link's start state for the chosen model.
     void startLink();
 
@@ -70,7 +75,9 @@ private:
         int number = 0;                   // COM port number; below 1: no register
         QString device;
         std::unique_ptr<link::SerialLine> line;
+        std::unique_ptr<link::WatchedLine> watched;   // the line as the link uses it
         std::unique_ptr<link::TracedLine> traced;   // the line as the trace sees it, while on
+        link::LinkActivity activity;      // frames in, answers out: on line or silent
         link::LineState failure = link::LineState::Off;   // why the line is not served
         bool wasOpen = false;             // once open, a failure reads "Puerto cerrado" until it is back
         QTimer reopen;
@@ -78,7 +85,8 @@ private:
 
     Port &port(link::Cassa cassa) { return cassa == link::Cassa::A ? m_portA : m_portB; }
     const Port &port(link::Cassa cassa) const { return cassa == link::Cassa::A ? m_portA : m_portB; }
-    bool openLine(link::Cassa cassa, int number);
+    bool openLine(link::Cassa cassa, int number, const QString &device);
+    void dropLine(link::Cassa cassa);
     void lineLost(link::Cassa cassa);
     void retry(link::Cassa cassa);
     void attach(link::Cassa cassa);   // hands the line (traced or not) to the link
@@ -96,6 +104,8 @@ private:
     int m_pendingShown = 0;
     QTimer m_pendingTimer;   // writes what is kept also while no register ticks
     bool m_started = false;   // the link has its start state: a line that comes back restarts it
+    QElapsedTimer m_clock;    // the time of the lines' activity
+    QString m_openFailure;
 };
 
 } // namespace mercalo::shell

@@ -85,7 +85,7 @@ void mainLoad(Context &ctx, RegisterPolling &polling, const LoadHooks &hooks)
     polling.setInterval(model.intervalMs);
 
     if (!polling.openPorts())
-        ctx.messages->inform(invalidPortsMessage);
+        ctx.messages->inform(invalidPortsMessage + QLatin1Char('\n') + polling.openFailure() + QLatin1Char('.'));
 
     config->close();
     polling.startLink();

@@ -48,7 +48,8 @@ void offerSafetyStockList(Context &ctx);
 // The main window's Unload: the snapshot of rates, then the database.
 void mainUnload(Context &ctx);
 
-// The messages of this part of the program.
+// The messages of this part of the program. The ports' message is followed by the register,
+// its device and the cause.
 inline const QString invalidPortsMessage = QStringLiteral(
     "Porte seriali non valide. Le perifiriche non saranno attivate\n"
     "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.");

@@ -120,6 +120,9 @@ struct Context {
 
     // COM1-COM4 mapped to device paths.
     QMap<int, QString> comDevices;
+    // The devices the command line gave for this run (--comN): in comDevices too, and left out
+    // of what the setup window remembers.
+    QMap<int, QString> comOverrides;
 
     // Services (owned elsewhere: main() or the test).
     Clock *clock = nullptr;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +40,16 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// MERCALO_SCREENSHOTS=DIR (under Xvfb, with the xcb platform) leaves a picture of the screen.
+void screenshot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MERCALO_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);   // the field's new text painted
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                  dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
 struct Emulator {
@@ -117,9 +128,11 @@ private slots:
         const QString model = rk40 ? QStringLiteral("RK40") : QStringLiteral("RK80");
         auto fieldA = [&] { return status->text(QStringLiteral("cajaA")); };
         auto fieldB = [&] { return status->text(QStringLiteral("cajaB")); };
-        // Open, but no register has spoken yet.
-        QCOMPARE(fieldA(), QStringLiteral("Caja A  %1  %2  Sin respuesta  Articulos hoy: 0").arg(linkA, model));
-        QCOMPARE(fieldB(), QStringLiteral("Caja B  %1  %2  Sin respuesta  Articulos hoy: 0").arg(pairB.pc, model));
+        // Open, but no register has spoken yet: an RK40 has nothing to say until the cashier
+        // scans, an RK80 has not polled yet.
+        const QString waiting = rk40 ? QStringLiteral("En linea") : QStringLiteral("Sin respuesta");
+        QCOMPARE(fieldA(), QStringLiteral("Caja A  %1  %2  %3  Articulos hoy: 0").arg(linkA, model, waiting));
+        QCOMPARE(fieldB(), QStringLiteral("Caja B  %1  %2  %3  Articulos hoy: 0").arg(pairB.pc, model, waiting));
 
         const QString panCode = rk40 ? QStringLiteral("8001234567890") : QStringLiteral("800123456789");
         const QString lecheCode = rk40 ? QStringLiteral("8009876543210") : QStringLiteral("800987654321");
@@ -172,7 +185,7 @@ private slots:
         QVERIFY(pairA->start(linkA));
         QElapsedTimer back;
         back.start();
-        QTRY_VERIFY_WITH_TIMEOUT(fieldA().contains(QStringLiteral("  Sin respuesta  ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fieldA().contains(QStringLiteral("  %1  ").arg(waiting)), 10000);
         const QString restart = rk40 ? QStringLiteral("*P") : QStringLiteral("0;<OPEN;$N. A 2");
         Emulator a2;
         a2.start(rk40, pairA->reg, {QStringLiteral("poll"), QStringLiteral("expect ") + restart,
@@ -192,9 +205,112 @@ private slots:
         QCOMPARE(count(QStringLiteral("flag_reg='A'")), 2);
         QCOMPARE(count(QStringLiteral("flag_reg='B'")), 9);
 
-        // Once B's emulator has gone quiet, B is shown without answers.
-        QTRY_VERIFY_WITH_TIMEOUT(fieldB().contains(QStringLiteral("  Sin respuesta  ")), 8000);
+        // Once B's emulator has gone quiet: an RK80 that stops polling is shown without answers;
+        // an RK40 whose last frame was answered is simply idle.
+        if (rk40) {
+            QTest::qWait(6500);
+            QVERIFY(fieldB().contains(QStringLiteral("  En linea  ")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(fieldB().contains(QStringLiteral("  Sin respuesta  ")), 8000);
+        }
         main.polling().stop();
+    }
+
+    // A register that has nothing to say is no alarm. The RK40 sells, then waits for the cashier
+    // longer than any poll window: its field stays "En linea" all along. The RK80 polls, stops
+    // polling for a while (switched off, cable out) and polls again: "Sin respuesta" comes only
+    // after several polls' silence and goes with its next poll; while it polls there is none.
+    void anIdleRegisterIsNoAlarm_data()
+    {
+        QTest::addColumn<bool>("rk40");
+        QTest::newRow("RK40") << true;
+        QTest::newRow("RK80") << false;
+    }
+    void anIdleRegisterIsNoAlarm()
+    {
+        QFETCH(bool, rk40);
+        TestShop shop(QDate::currentDate());
+        shop.exec(QStringLiteral("update generale set ser1=1, ser2=0, tipo_cassa='%1', usa_euro=false, "
+                                 "data_euro=datevalue('01/01/2099') where cod_gen=1")
+                      .arg(rk40 ? QStringLiteral("RK40") : QStringLiteral("RK80")));
+        shop.exec(QStringLiteral("insert into aliquote (cod_aliquota, iva) values (1, 21)"));
+        shop.addArticle(QStringLiteral("8001234567890"), QStringLiteral("PAN"), 1210, 7.27, 1, 100);
+        shop.exec(QStringLiteral("update magazzino set sottoscorta=0"));
+        PtyPair pair;
+        QVERIFY(pair.start());
+        shop.ctx.comDevices[1] = pair.pc;
+        MainWindow::Options options;
+        options.exitNow = [] {};
+        startupRoutine(shop.ctx, {});
+        MainWindow main(shop.ctx, options);
+        main.resize(1024, 768);
+        main.show();
+        main.load();
+        StatusLine *status = main.statusLine();
+
+        QStringList steps;
+        const int quietMs = rk40 ? 8000 : 7000;
+        if (rk40) {
+            steps << QStringLiteral("poll") << QStringLiteral("expect *P") << QStringLiteral("scan 8001234567890 1")
+                  << QStringLiteral("expect ") + pad18(QStringLiteral("PAN")) + QStringLiteral("      1210B0000")
+                  << QStringLiteral("wait %1").arg(quietMs) << QStringLiteral("poll") << QStringLiteral("expect *P");
+        } else {
+            // Polls every 400 ms (the emulator's gap) for six seconds, a silence, polls again.
+            steps << QStringLiteral("poll") << QStringLiteral("expect 0;<OPEN;$N. A 1");
+            for (int i = 0; i < 15; ++i) steps << QStringLiteral("poll") << QStringLiteral("expect 0");
+            steps << QStringLiteral("wait %1").arg(quietMs);
+            for (int i = 0; i < 8; ++i) steps << QStringLiteral("poll") << QStringLiteral("expect 0");
+        }
+
+        // The field as the shop sees it, every tenth of a second.
+        struct Sample {
+            qint64 at;
+            QString state;
+        };
+        QList<Sample> samples;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer sampler;
+        bool pictured = false;
+        sampler.setInterval(100);
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            const QString text = status->text(QStringLiteral("cajaA"));
+            const QString state = text.contains(QStringLiteral("  En linea  "))        ? QStringLiteral("En linea")
+                                  : text.contains(QStringLiteral("  Sin respuesta  ")) ? QStringLiteral("Sin respuesta")
+                                                                                      : text;
+            if (samples.isEmpty() || samples.last().state != state) samples.append({clock.elapsed(), state});
+            // A picture of the line once the RK40 has been idle for some seconds, and when the RK80
+            // has fallen silent.
+            if (!pictured && (rk40 ? clock.elapsed() > quietMs : samples.size() == 3)) {
+                pictured = true;
+                screenshot(rk40 ? QStringLiteral("status-rk40-idle") : QStringLiteral("status-rk80-silent"));
+            }
+        });
+        sampler.start();
+        Emulator emulator;
+        emulator.start(rk40, pair.reg, steps);
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.finished(), 60000);
+        QVERIFY2(emulator.passed(), emulator.proc.readAll().constData());
+        QTest::qWait(1500);   // the status line's next refresh
+        sampler.stop();
+        main.polling().stop();
+
+        QStringList states;
+        for (const Sample &s : samples) states << s.state;
+        if (rk40) {
+            // Never an alarm: idle for longer than any window of silence.
+            QCOMPARE(states, QStringList{QStringLiteral("En linea")});
+            QVERIFY(clock.elapsed() > quietMs);
+            QVERIFY(status->text(QStringLiteral("cajaA")).endsWith(QStringLiteral("Articulos hoy: 1")));
+            QVERIFY(!status->field(QStringLiteral("cajaA"))->styleSheet().contains(QStringLiteral("#8a5a00")));
+        } else {
+            QCOMPARE(states, (QStringList{QStringLiteral("Sin respuesta"), QStringLiteral("En linea"),
+                                          QStringLiteral("Sin respuesta"), QStringLiteral("En linea")}));
+            // On line for the whole six seconds of polls, silent only some polls into the quiet.
+            QVERIFY2(samples[2].at - samples[1].at >= 6000,
+                     qPrintable(QString::number(samples[2].at - samples[1].at)));
+            QVERIFY2(samples[3].at - samples[2].at < quietMs, qPrintable(QString::number(samples[3].at - samples[2].at)));
+        }
     }
 
     // "Registrar dialogo con las cajas": off by default; on, the trace holds the very frames

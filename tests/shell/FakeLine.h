@@ -16,6 +16,7 @@ public:
     QList<QByteArray> written;
     int reads = 0;
     std::function<void()> onRead;   // runs inside readAll (a nested event loop, say)
+    std::function<void()> onWrite;  // runs inside write, before the bytes are kept (it may throw)
     bool open = true;               // false: the device went away
 
     QByteArray readAll() override
@@ -26,7 +27,11 @@ public:
         input.clear();
         return in;
     }
-    void write(const QByteArray &data) override { written << data; }
+    void write(const QByteArray &data) override
+    {
+        if (onWrite) onWrite();
+        written << data;
+    }
     void clearInput() override { input.clear(); }
     bool isOpen() const override { return open; }
 };

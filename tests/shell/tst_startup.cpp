@@ -1,7 +1,9 @@
 // Start-up routine and the main window's Load, without windows.
 #include "FakeLine.h"
 #include "link/Frames.h"
+#include "shell/PortDevices.h"
 #include "shell/RegisterPolling.h"
+#include "shell/Setup.h"
 #include "shell/Startup.h"
 #include "store/Regional.h"
 #include "store/Solvara.h"
@@ -178,9 +180,17 @@ private slots:
         QCOMPARE(ports.opened, asked);
         QVERIFY(!l.polling->timer(Cassa::A).isActive());
         QVERIFY(!l.polling->timer(Cassa::B).isActive());
-        QCOMPARE(shop.messages.texts(),
-                 QStringList{QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
-                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.")});
+        // The Italian lines, then the register and its device (why it failed depends on this
+        // machine's /dev: whyTheLoadSaysAPortFailed has its own devices).
+        QCOMPARE(shop.messages.shown.size(), 1);
+        QVERIFY2(shop.messages.texts().first().startsWith(
+                     QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
+                                    "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.\n"
+                                    "Caja %1, COM%2 (%3): ")
+                         .arg(failingPort == 1 ? QStringLiteral("A") : QStringLiteral("B"))
+                         .arg(failingPort)
+                         .arg(shop.ctx.comDevices.value(failingPort))),
+                 qPrintable(shop.messages.texts().first()));
         QCOMPARE(shop.messages.shown.first().buttons, Messages::Ok);
         // The Load goes on: the link's start state and the palette come after the message.
         QCOMPARE(l.events.indexOf(QStringLiteral("frpalette")), l.events.size() - 1);
@@ -230,8 +240,9 @@ private slots:
         QVERIFY(p.line(Cassa::A) && p.line(Cassa::B));
         const QString other = shop.ctx.comDevices.value(3 - failingPort);
         QVERIFY(ports.opened.count(other) == 1);
+        // An RK40 is on line as soon as its port is open; an RK80 once it polls.
         for (Cassa c : {Cassa::A, Cassa::B})
-            QCOMPARE(p.status(c).state, link::LineState::Silent);
+            QCOMPARE(p.status(c).state, model == QLatin1String("RK40") ? link::LineState::Online : link::LineState::Silent);
         const QString start = model == QLatin1String("RK40") ? QStringLiteral("*P") : QStringLiteral("0;<OPEN;$N. A 1");
         QCOMPARE(p.registerLink().risposta(Cassa::A), start);
     }
@@ -258,11 +269,11 @@ private slots:
         RegisterPolling &p = *l.polling;
         FakeLine *a = ports.lines.value(shop.ctx.comDevices.value(1));
         QVERIFY(a);
-        QCOMPARE(p.status(Cassa::A).state, link::LineState::Silent);
+        const bool isRk40 = model == QLatin1String("RK40");
+        QCOMPARE(p.status(Cassa::A).state, isRk40 ? link::LineState::Online : link::LineState::Silent);
         QCOMPARE(p.status(Cassa::A).itemsToday, 0);
 
         // A sale: the register is on line and one item is counted.
-        const bool isRk40 = model == QLatin1String("RK40");
         a->input = isRk40 ? link::rk40::frame('1', "0000000000I8001234567890  0001000")
                           : link::rk80::frame('1', "B01:800123456789:1");
         p.tick(Cassa::A);
@@ -356,7 +367,203 @@ private slots:
         Loaded l = load(shop, ports);
         QVERIFY(ports.opened.isEmpty());
         QVERIFY(!l.polling->timer(Cassa::A).isActive());
-        QCOMPARE(shop.messages.shown.size(), 1);
+        QCOMPARE(shop.messages.texts(), QStringList{invalidPortsMessage + QStringLiteral("\nCaja A, COM7: Ningun dispositivo corresponde a ese puerto.")});
+    }
+
+    // The start's message about ports: the Italian lines where they always were, then which
+    // register, on which device, and why, in Spanish.
+    void whyTheLoadSaysAPortFailed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("failingPort");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("A, missing") << QStringLiteral("missing") << 1
+                                    << QStringLiteral("No existe: compruebe el cable o el adaptador, o elija otro dispositivo");
+        QTest::newRow("A, not ours") << QStringLiteral("locked") << 1
+                                     << QStringLiteral("Sin permiso: añada el usuario al grupo dialout y vuelva a entrar");
+        QTest::newRow("B, busy") << QStringLiteral("file") << 2
+                                 << QStringLiteral("No se puede abrir: lo usa otro programa o no es un puerto serie");
+    }
+    void whyTheLoadSaysAPortFailed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, failingPort);
+        QFETCH(QString, cause);
+        if (kind == QLatin1String("locked") && ::geteuid() == 0)
+            QSKIP("the superuser may open any device (tst_link_status judges it as another user)");
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+        if (kind != QLatin1String("missing")) {
+            QFile f(device);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            if (kind == QLatin1String("locked")) QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+        }
+        TestShop shop;
+        setPorts(shop, 1, 2);
+        startupRoutine(shop.ctx, {});
+        shop.ctx.comDevices[failingPort] = device;
+        FakePorts ports;
+        ports.failing << device;
+        load(shop, ports);
+        QCOMPARE(shop.messages.texts(),
+                 QStringList{QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
+                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.\n")
+                             + QStringLiteral("Caja %1, COM%2 (%3): %4.")
+                                   .arg(failingPort == 1 ? QStringLiteral("A") : QStringLiteral("B"))
+                                   .arg(failingPort)
+                                   .arg(device, cause)});
+    }
+
+    // An RK40 whose answer could not be written is waiting for one: no longer on line.
+    void anRk40LeftWithoutAnswerIsSilent()
+    {
+        TestShop shop;
+        setPorts(shop, 1, 0);
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        Loaded l = load(shop, ports);
+        l.polling->stop();
+        FakeLine *a = ports.lines.value(shop.ctx.comDevices.value(1));
+        QVERIFY(a);
+        l.polling->timer(Cassa::A).start();   // served, though ticked by hand
+        QCOMPARE(l.polling->status(Cassa::A).state, link::LineState::Online);
+        a->onWrite = [] { throw std::runtime_error("the driver refused the bytes"); };
+        a->input = link::rk40::frame('1', "0000000000P");
+        l.polling->tick(Cassa::A);
+        QVERIFY(a->written.isEmpty());
+        QCOMPARE(l.polling->status(Cassa::A).state, link::LineState::Silent);
+        a->onWrite = nullptr;
+        a->input = link::rk40::frame('2', "0000000000P");
+        l.polling->tick(Cassa::A);
+        QCOMPARE(a->written.size(), 1);
+        QCOMPARE(l.polling->status(Cassa::A).state, link::LineState::Online);
+        l.polling->stop();
+    }
+
+    // A device chosen in the setup window while the program runs is opened from the next start:
+    // a port that failed is tried again on the device of the Load.
+    void aFailedPortIsTriedAgainOnItsOwnDevice()
+    {
+        TestShop shop;
+        setPorts(shop, 1, 0);
+        startupRoutine(shop.ctx, {});
+        const QString device = shop.ctx.comDevices.value(1);
+        FakePorts ports;
+        ports.failing << device;
+        Loaded l = load(shop, ports);
+        shop.ctx.comDevices[1] = QStringLiteral("/dev/ttyUSB9");
+        l.polling->reopenTimer(Cassa::A).setInterval(10);
+        QTRY_VERIFY(ports.opened.size() >= 3);
+        QCOMPARE(ports.opened.count(QStringLiteral("/dev/ttyUSB9")), 0);
+        QCOMPARE(l.polling->status(Cassa::A).device, device);
+        l.polling->stop();
+    }
+
+    // Which device each COM is: remembered in the shop folder, the defaults for the others, the
+    // command line's devices for one run.
+    void comDevicesRememberedInTheShopFolder()
+    {
+        QTemporaryDir folder;
+        const QMap<int, QString> defaults = Context::defaultComDevices();
+        QCOMPARE(rememberedComDevices(folder.path()), defaults);
+        QCOMPARE(rememberComDevices(folder.path(), {{1, QStringLiteral("/dev/serial/by-id/usb-FTDI-if00-port0")},
+                                                    {3, QStringLiteral("/dev/ttyACM0")}}),
+                 QString());
+        QCOMPARE(rememberComDevices(folder.path(), {{1, QStringLiteral("/dev/ttyUSB1")}}), QString());
+        QMap<int, QString> expected = defaults;
+        expected[1] = QStringLiteral("/dev/ttyUSB1");
+        expected[3] = QStringLiteral("/dev/ttyACM0");
+        QCOMPARE(rememberedComDevices(folder.path()), expected);
+        // A start with --com3: that one for this run, the file as it was.
+        expected[3] = QStringLiteral("/dev/pts/4");
+        QCOMPARE(comDevicesForStart(folder.path(), {{3, QStringLiteral("/dev/pts/4")}}), expected);
+        QCOMPARE(rememberedComDevices(folder.path()).value(3), QStringLiteral("/dev/ttyACM0"));
+
+        // A folder that cannot be written: said, with the file's name.
+        QFile blocker(folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString why = rememberComDevices(blocker.fileName(), {{1, QStringLiteral("/dev/ttyUSB0")}});
+        QVERIFY2(why.startsWith(QStringLiteral("No se puede escribir ")) && why.contains(portDevicesFile), qPrintable(why));
+    }
+
+    // The setup's OK with the devices chosen: remembered for the next start, used by this run
+    // unless the command line named another; one device for two registers is refused.
+    void setupStoresTheDevices_data()
+    {
+        QTest::addColumn<int>("portB");
+        QTest::addColumn<QString>("deviceB");      // "link-to-A": a second name of A's device
+        QTest::addColumn<bool>("overrideA");
+        QTest::addColumn<int>("result");           // SetupResult
+        QTest::newRow("A alone") << 0 << QString() << false << int(SetupResult::Stored);
+        QTest::newRow("A and B on two devices") << 2 << QStringLiteral("ttyACM0") << false << int(SetupResult::Stored);
+        QTest::newRow("A with --com1 this run") << 0 << QString() << true << int(SetupResult::Stored);
+        QTest::newRow("B on A's device by another name") << 2 << QStringLiteral("link-to-A") << false << int(SetupResult::SamePort);
+    }
+    void setupStoresTheDevices()
+    {
+        QFETCH(int, portB);
+        QFETCH(QString, deviceB);
+        QFETCH(bool, overrideA);
+        QFETCH(int, result);
+        TestShop shop;
+        QTemporaryDir dev;
+        const QString deviceA = dev.filePath(QStringLiteral("ttyUSB0"));
+        QFile f(deviceA);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QString pathB;
+        if (deviceB == QLatin1String("link-to-A")) {
+            pathB = dev.filePath(QStringLiteral("usb-FTDI-if00-port0"));
+            QVERIFY(QFile::link(deviceA, pathB));
+        } else if (!deviceB.isEmpty()) {
+            pathB = dev.filePath(deviceB);
+        }
+        if (overrideA) {
+            shop.ctx.comOverrides[1] = QStringLiteral("/dev/pts/7");
+            shop.ctx.comDevices[1] = QStringLiteral("/dev/pts/7");
+        }
+        const QMap<int, QString> before = shop.ctx.comDevices;
+        QMap<int, QString> devices{{1, deviceA}};
+        if (portB > 0) devices[portB] = pathB;
+        QCOMPARE(int(storeSetup(shop.ctx, 1, portB, true, devices)), result);
+
+        auto stored = [&](const char *column) {
+            return int(Regional::toNumber(shop.value(QStringLiteral("select %1 from generale where cod_gen=1").arg(QLatin1String(column)))));
+        };
+        const QMap<int, QString> remembered = rememberedComDevices(shop.folder());
+        if (result == int(SetupResult::SamePort)) {
+            QCOMPARE(stored("ser1"), -1);
+            QCOMPARE(remembered, Context::defaultComDevices());
+            QCOMPARE(shop.ctx.comDevices, before);
+            return;
+        }
+        QCOMPARE(stored("ser1"), 1);
+        QCOMPARE(stored("ser2"), portB);
+        QCOMPARE(remembered.value(1), deviceA);
+        QCOMPARE(shop.ctx.comDevices.value(1), overrideA ? QStringLiteral("/dev/pts/7") : deviceA);
+        if (portB > 0) {
+            QCOMPARE(remembered.value(portB), pathB);
+            QCOMPARE(shop.ctx.comDevices.value(portB), pathB);
+        }
+    }
+
+    // A shop folder that cannot take the devices: nothing stored, the reason given.
+    void setupWithAFolderThatCannotBeWritten()
+    {
+        TestShop shop;
+        QFile blocker(shop.ctx.path(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        shop.ctx.shopFolder = blocker.fileName();
+        QString why;
+        QCOMPARE(storeSetup(shop.ctx, 1, 0, false, {{1, QStringLiteral("/dev/ttyUSB0")}}, &why), SetupResult::DevicesNotStored);
+        QVERIFY(why.contains(portDevicesFile));
+        QCOMPARE(int(Regional::toNumber(shop.value(QStringLiteral("select ser1 from generale where cod_gen=1")))), -1);
+        QCOMPARE(shop.ctx.Porta_cassa_a, 0);
+        // The model flag has taken effect all the same, as for two registers on one port.
+        QVERIFY(!shop.ctx.Cassa_rk40);
     }
 
     void loadOrderAndCaption_data()

@@ -1,5 +1,6 @@
 // The shell's windows, offscreen: start-up order with splash, menus, palette, date bar, help
 // panel, closing shrink, setup window.
+#include "FakeLine.h"
 #include "shell/Startup.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/FrDate.h"
@@ -8,6 +9,8 @@
 #include "shell/ui/FrmSetup.h"
 #include "shell/ui/FrmSplash.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/PortDevices.h"
+#include "shell/Setup.h"
 #include "shell/ShopFolder.h"
 #include "shell/ui/ReportedPrinting.h"
 #include "shell/ui/StatusLine.h"
@@ -52,6 +55,23 @@ FrmSplash *visibleSplash()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *s = qobject_cast<FrmSplash *>(w); s && s->isVisible()) return s;
     return nullptr;
+}
+
+// Opens the setup window from the main window's menu and runs `drive` in it once it is up; the
+// window is closed afterwards whatever `drive` did.
+void inSetupWindow(MainWindow &main, const std::function<void(FrmSetup *)> &drive)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto *setup = qobject_cast<FrmSetup *>(QApplication::activeModalWidget());
+        if (!setup) return;
+        if (!QTest::qWaitForWindowActive(setup)) qWarning("the setup window is not active");
+        ran = true;
+        drive(setup);
+        if (setup->isVisible()) setup->reject();
+    });
+    main.menuAction(QStringLiteral("&Detalles"), QStringLiteral("&Formado"))->trigger();
+    QVERIFY2(ran, "the setup window did not open");
 }
 
 MainWindow::Options quietOptions()
@@ -533,17 +553,148 @@ private slots:
         QCOMPARE(shop.value(QStringLiteral("select tipo_cassa from generale where cod_gen=1")).toString(), model);
     }
 
+    // The setup window as the user meets it: from "&Detalles", "&Formado" of the main window,
+    // driven by keys. It offers the devices of this PC (looked for each time it opens), says
+    // which one the user may not open, refuses two registers on one device under two names,
+    // and the next start opens the devices chosen; --comN stays for its one run.
+    void setupWindowRemembersTheDevicesChosen()
+    {
+        QTemporaryDir root;
+        const QString dev = root.path() + QStringLiteral("/dev/");
+        QVERIFY(QDir().mkpath(dev + QStringLiteral("serial/by-id")));
+        for (const char *node : {"ttyS0", "ttyUSB0", "ttyACM0"}) {
+            QFile f(dev + QLatin1String(node));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString byId = dev + QStringLiteral("serial/by-id/usb-Caja_A-if00-port0");
+        QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), byId));
+        link::SerialDeviceScan scan;
+        scan.root = root.path();
+        // This user is not in the group of the built-in port (the superuser running the tests
+        // is in every group, so the file system cannot say it here).
+        scan.access = [](const QString &path) {
+            if (path.endsWith(QStringLiteral("/ttyS0"))) return link::LineState::NoPermission;
+            return QFileInfo::exists(path) ? link::LineState::Closed : link::LineState::NoDevice;
+        };
+
+        TestShop shop;
+        shop.exec(QStringLiteral("update generale set ser1=1, ser2=0, tipo_cassa='RK40' where cod_gen=1"));
+        QCOMPARE(rememberComDevices(shop.folder(), {{1, dev + QStringLiteral("ttyS0")}, {2, dev + QStringLiteral("ttyUSB5")}}),
+                 QString());
+        shop.ctx.comDevices = comDevicesForStart(shop.folder(), {});
+        startupRoutine(shop.ctx, {});
+        MainWindow::Options options = quietOptions();
+        options.serialDevices = scan;
+        auto main = std::make_unique<MainWindow>(shop.ctx, options);
+        main->show();
+        main->load();
+        shop.messages.clear();
+
+        QStringList seen;   // what the window showed, in order
+        bool stayedOpenOnSameDevice = false;
+        inSetupWindow(*main, [&](FrmSetup *setup) {
+            QComboBox *devA = setup->deviceList(0), *devB = setup->deviceList(1);
+            QStringList entries;
+            for (int i = 0; i < devA->count(); ++i) entries << devA->itemText(i);
+            seen << entries.join(QLatin1Char('|'));
+            seen << devA->currentText() << setup->deviceNote(0)->text() << QString::number(devB->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), setup->combo1());
+
+            // Caja A: its adapter by the name that stays.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), devA);
+            QTest::keyClick(devA, Qt::Key_Down);
+            QTest::keyClick(devA, Qt::Key_Down);
+            seen << devA->currentText() << setup->deviceNote(0)->text();
+
+            // Caja B on Com 2: its remembered device is not there.
+            QTest::keyClick(devA, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), setup->combo2());
+            QTest::keyClick(setup->combo2(), Qt::Key_Down);
+            QTest::keyClick(setup->combo2(), Qt::Key_Down);
+            seen << setup->combo2()->currentText() << devB->currentText() << setup->deviceNote(1)->text();
+
+            // The same adapter by its other name: refused, the window stays.
+            QTest::keyClick(setup->combo2(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), devB);
+            QTest::keyClick(devB, Qt::Key_Home);
+            QTest::keyClick(devB, Qt::Key_Down);
+            seen << devB->currentText();
+            QTest::keyClick(devB, Qt::Key_Return);
+            stayedOpenOnSameDevice = setup->isVisible();
+
+            // The other adapter.
+            QTest::keyClick(devB, Qt::Key_Down);
+            QTest::keyClick(devB, Qt::Key_Down);
+            seen << devB->currentText() << setup->deviceNote(1)->text();
+            QTest::keyClick(devB, Qt::Key_Return);
+        });
+        QCOMPARE(seen, (QStringList{QStringLiteral("/dev/ttyS0|/dev/ttyUSB0|by-id/usb-Caja_A-if00-port0  (ttyUSB0)|/dev/ttyACM0"),
+                                    QStringLiteral("/dev/ttyS0"),
+                                    QStringLiteral("Sin permiso: añada el usuario al grupo dialout y vuelva a entrar"),
+                                    QStringLiteral("0"),
+                                    QStringLiteral("by-id/usb-Caja_A-if00-port0  (ttyUSB0)"), QString(),
+                                    QStringLiteral("Com 2"), QStringLiteral("/dev/ttyUSB5"),
+                                    QStringLiteral("No existe: compruebe el cable o el adaptador, o elija otro dispositivo"),
+                                    QStringLiteral("/dev/ttyUSB0"),
+                                    QStringLiteral("/dev/ttyACM0"), QString()}));
+        QVERIFY(stayedOpenOnSameDevice);
+        QCOMPARE(shop.messages.texts(), QStringList{samePortMessage});
+        QCOMPARE(int(Regional::toNumber(shop.value(QStringLiteral("select ser1 from generale where cod_gen=1")))), 1);
+        QCOMPARE(int(Regional::toNumber(shop.value(QStringLiteral("select ser2 from generale where cod_gen=1")))), 2);
+        QCOMPARE(rememberedComDevices(shop.folder()).value(1), byId);
+        QCOMPARE(rememberedComDevices(shop.folder()).value(2), dev + QStringLiteral("ttyACM0"));
+        // This run keeps the ports of its Load.
+        QCOMPARE(main->polling().status(link::Cassa::A).device, dev + QStringLiteral("ttyS0"));
+        main.reset();
+
+        // The next start, from the desktop's menu entry: no arguments.
+        shop.ctx.comDevices = comDevicesForStart(shop.folder(), {});
+        startupRoutine(shop.ctx, {});
+        FakePorts ports;
+        options.lineOpener = ports.opener();
+        main = std::make_unique<MainWindow>(shop.ctx, options);
+        main->show();
+        main->load();
+        QCOMPARE(ports.opened, (QStringList{byId, dev + QStringLiteral("ttyACM0")}));
+        QCOMPARE(main->polling().status(link::Cassa::A).device, byId);
+        main.reset();
+
+        // A start with --com1: that device for this run; the window says so and keeps the choice.
+        shop.ctx.comOverrides = {{1, QStringLiteral("/dev/pts/77")}};
+        shop.ctx.comDevices = comDevicesForStart(shop.folder(), shop.ctx.comOverrides);
+        startupRoutine(shop.ctx, {});
+        ports.opened.clear();
+        main = std::make_unique<MainWindow>(shop.ctx, options);
+        main->show();
+        main->load();
+        QCOMPARE(ports.opened, (QStringList{QStringLiteral("/dev/pts/77"), dev + QStringLiteral("ttyACM0")}));
+        seen.clear();
+        inSetupWindow(*main, [&](FrmSetup *setup) {
+            seen << setup->deviceList(0)->currentText() << setup->deviceNote(0)->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(seen, (QStringList{QStringLiteral("by-id/usb-Caja_A-if00-port0  (ttyUSB0)"),
+                                    QStringLiteral("En esta sesion se usa /dev/pts/77 (--com1)")}));
+        QCOMPARE(rememberedComDevices(shop.folder()).value(1), byId);
+        QCOMPARE(shop.ctx.comDevices.value(1), QStringLiteral("/dev/pts/77"));
+    }
+
     void aPortThatFailsIsReportedByTheLoad()
     {
         TestShop shop;
         shop.exec(QStringLiteral("update generale set ser1=1, ser2=0 where cod_gen=1"));
         startupRoutine(shop.ctx, {});
+        const QString device = shop.ctx.path(QStringLiteral("ttyUSB3"));
+        shop.ctx.comDevices[1] = device;
         MainWindow main(shop.ctx, quietOptions());   // its ports never open
         main.show();
         main.load();
         QCOMPARE(shop.messages.texts(),
                  QStringList{QStringLiteral("Porte seriali non valide. Le perifiriche non saranno attivate\n"
-                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.")});
+                                            "Lanciare il programma di Setup ed eseguire di nuovo Mercalo per renderle attive.\n"
+                                            "Caja A, COM1 (%1): No existe: compruebe el cable o el adaptador, o elija otro "
+                                            "dispositivo.").arg(device)});
         QVERIFY(!main.polling().timer(link::Cassa::A).isActive());
         QVERIFY(!main.polling().timer(link::Cassa::B).isActive());
         // The Load went on: palette and date bar are there.

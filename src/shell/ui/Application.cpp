@@ -1,5 +1,6 @@
 #include "shell/ui/Application.h"
 
+#include "shell/PortDevices.h"
 #include "shell/ShopFolder.h"
 #include "shell/Startup.h"
 #include "shell/StopSignals.h"
@@ -109,10 +110,10 @@ int runApplication(int argc, char *argv[])
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     ctx.databaseAddress = parser.isSet(QStringLiteral("database")) ? parser.value(QStringLiteral("database"))
                                                                     : qEnvironmentVariable("MERCALO_DATABASE");
-    ctx.comDevices = Context::defaultComDevices();
     ctx.pendingJournal = pendingJournalPath(ctx.shopFolder);
     for (int i = 1; i <= 4; ++i)
-        if (parser.isSet(QStringLiteral("com%1").arg(i))) ctx.comDevices[i] = parser.value(QStringLiteral("com%1").arg(i));
+        if (parser.isSet(QStringLiteral("com%1").arg(i))) ctx.comOverrides[i] = parser.value(QStringLiteral("com%1").arg(i));
+    ctx.comDevices = comDevicesForStart(ctx.shopFolder, ctx.comOverrides);
     const QString updatePage = parser.isSet(QStringLiteral("update-page")) ? parser.value(QStringLiteral("update-page"))
                                                                            : defaultUpdatePage;
 

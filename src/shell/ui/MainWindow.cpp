@@ -442,15 +442,15 @@ QMdiSubWindow *MainWindow::addChild(const QString &name, QWidget *widget)
     return sub;
 }
 
-int MainWindow::runSetup(Context &ctx, const QString &updatePage, QWidget *parent)
+int MainWindow::runSetup(Context &ctx, const QString &updatePage, QWidget *parent, const link::SerialDeviceScan &devices)
 {
-    FrmSetup setup(ctx, updatePage, parent);
+    FrmSetup setup(ctx, updatePage, parent, devices);
     return setup.exec();
 }
 
 void MainWindow::showModal(const QString &name)
 {
-    if (name == QLatin1String("frmsetup")) runSetup(m_ctx, m_options.updatePage, this);
+    if (name == QLatin1String("frmsetup")) runSetup(m_ctx, m_options.updatePage, this, m_options.serialDevices);
 }
 
 void MainWindow::endAtOnce()

@@ -2,6 +2,7 @@
 // MDIForm1: the main window. It holds the child windows, the menus, the register polling and
 // opens every child window by name (the program's Windows service).
 #include "link/LinkTrace.h"
+#include "link/SerialDevices.h"
 #include "shell/RegisterPolling.h"
 #include "store/Context.h"
 
@@ -22,6 +23,7 @@ class MainWindow : public QMainWindow, public Windows {
 public:
     struct Options {
         QString updatePage;                                     // opened by the setup window
+        link::SerialDeviceScan serialDevices;                   // offered by the setup window
         RegisterPolling::LineOpener lineOpener;                 // default: the real serial ports
         std::function<void()> exitNow;                          // "&Salida"; default: leave the event loop
         std::function<void(Context &)> importPriceList;         // "&Lectura Listin"
@@ -69,7 +71,7 @@ public:
     QString traceFile() const;
 
     // The setup window shown modally; exec()'s result.
-    static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent);
+    static int runSetup(Context &ctx, const QString &updatePage, QWidget *parent, const link::SerialDeviceScan &devices = {});
 
 protected:
     void closeEvent(QCloseEvent *event) override;
