@@ -73,8 +73,17 @@ struct ReportDef {
     double labelWidth = 70, labelHeight = 37, hgap = 0, vgap = 0;
 };
 
-// Reads a report file. Nothing (and an error text) when it cannot be read.
-std::optional<ReportDef> parseReport(const QString &text, QString *error = nullptr);
-std::optional<ReportDef> loadReport(const QString &path, QString *error = nullptr);
+// Why a report file gives no report: it cannot be opened, or what it says is wrong, at a line
+// (counted from 1) or in the file as a whole (line 0). In Spanish: the user is told.
+struct ReportFileError {
+    enum Kind { CannotOpen, Malformed };
+    Kind kind = Malformed;
+    int line = 0;
+    QString what;
+};
+
+// Reads a report file. Nothing (and why) when it cannot be read.
+std::optional<ReportDef> parseReport(const QString &text, ReportFileError *error = nullptr);
+std::optional<ReportDef> loadReport(const QString &path, ReportFileError *error = nullptr);
 
 } // namespace mercalo::reports

@@ -694,8 +694,20 @@ bool ReportPrinting::run(const PrintJob &job)
     if (job.destination != 1) return fail(QStringLiteral("unknown destination"));
     if (!m_ctx.Base_dati) return fail(QStringLiteral("no database"));
     QString error;
-    const auto def = loadReport(job.reportFile, &error);
-    if (!def) return fail(error);
+    ReportFileError fileError;
+    const auto def = loadReport(job.reportFile, &fileError);
+    if (!def) {
+        // A file that is missing prints nothing, as every call site expects. One that is there
+        // but wrong (edited by hand, say) is named to the user with its line, or nothing at all
+        // would tell why the printout never came.
+        if (fileError.kind == ReportFileError::Malformed && m_ctx.messages) {
+            const QString where = fileError.line > 0
+                ? QStringLiteral("El informe %1 tiene un error en la linea %2: %3.").arg(job.reportFile, QString::number(fileError.line), fileError.what)
+                : QStringLiteral("El informe %1 no se puede usar: %2.").arg(job.reportFile, fileError.what);
+            m_ctx.messages->inform(where + QStringLiteral("\nNo se ha impreso nada."));
+        }
+        return fail(fileError.line > 0 ? QStringLiteral("line %1: %2").arg(fileError.line).arg(fileError.what) : fileError.what);
+    }
     Database &db = *m_ctx.Base_dati;
 
     try {

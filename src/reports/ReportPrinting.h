@@ -14,6 +14,8 @@ public:
 
     // Destination 1 only. A missing or unreadable file, an unreadable formula or an engine
     // error prints nothing and gives false; so does a document formula that selects no document.
+    // A report file that is there but malformed also tells the user (Messages) which file and
+    // which line.
     bool run(const PrintJob &job) override;
 
     // Every print goes to this PDF file instead of the printer (tests, benchmarks). Empty:

@@ -140,18 +140,24 @@ QString accumulate(const QString &table, const QString &col, const QString &x);
 // collected), and they go.
 QStringList dayFirstTotalsRepair(dialect::Target target)
 {
-    QStringList cols, sums, merge;
-    for (const char *c : {"vendite", "vendite_e", "acquisti", "acquisti_e"}) {
-        const QString t = QString::fromLatin1(c);
+    const char *const amounts[] = {"vendite", "vendite_e", "acquisti", "acquisti_e"};
+    QStringList cols, sums;
+    for (const char *a : amounts) {
+        const QString t = QString::fromLatin1(a);
         cols << t << t + QStringLiteral("_resto");
         sums << QStringLiteral("sum(%1)").arg(t) << QStringLiteral("sum(%1_resto)").arg(t);
-        merge << QStringLiteral("%1 + excluded.%2_resto").arg(accumulate(QStringLiteral("%TABLE%"), t, QStringLiteral("excluded.") + t), t);
     }
+    // Each amount added to the ISO row's, its error and the one it brought with it to the rest.
+    auto mergeInto = [&amounts](const QString &table) {
+        QStringList set;
+        for (const char *a : amounts) {
+            const QString t = QString::fromLatin1(a);
+            set << accumulate(table, t, QStringLiteral("excluded.") + t) + QStringLiteral(" + excluded.%1_resto").arg(t);
+        }
+        return set.join(QStringLiteral(", "));
+    };
     const QString c = cols.join(QStringLiteral(", ")), s = sums.join(QStringLiteral(", "));
-    const QString set = merge.join(QStringLiteral(", "));
-    QString giornoSet = set, meseSet = set;
-    giornoSet.replace(QStringLiteral("%TABLE%"), QStringLiteral("totali_giorno"));
-    meseSet.replace(QStringLiteral("%TABLE%"), QStringLiteral("totali_articolo_mese"));
+    const QString giornoSet = mergeInto(QStringLiteral("totali_giorno")), meseSet = mergeInto(QStringLiteral("totali_articolo_mese"));
     return {
         QStringLiteral("INSERT INTO totali_giorno (data, %1) SELECT %2, %3 FROM totali_giorno WHERE %4 GROUP BY 1 "
                        "ON CONFLICT (data) DO UPDATE SET %5")

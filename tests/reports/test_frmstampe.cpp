@@ -170,6 +170,31 @@ private slots:
         QVERIFY(shop.messages.shown.isEmpty());
     }
 
+    // The price list's file spoilt by hand: "Listin" says which file and which line.
+    void malformedReportFileIsNamedWithItsLine()
+    {
+        TestShop shop;
+        copyReportFiles(shop.folder());
+        shop.ctx.Usa_euro = true;
+        reports::ReportPrinting engine(shop.ctx);
+        const QString out = QDir(shop.folder()).filePath(QStringLiteral("x.pdf"));
+        engine.setPdfOutput(out);
+        shop.ctx.printing = &engine;
+        QFile f(shop.ctx.path(QStringLiteral("listino_e.rpt")));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\ncolumna precio \"Precio\" 20\n");
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const int lastLine = int(f.readAll().count('\n'));
+        f.close();
+        reports::frmstampe w(shop.ctx);
+        QTest::mouseClick(w.button(QStringLiteral("Command2")), Qt::LeftButton);
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(shop.messages.texts(),
+                 QStringList{QStringLiteral("El informe %1 tiene un error en la linea %2: palabra desconocida: columna.\n"
+                                            "No se ha impreso nada.").arg(shop.ctx.path(QStringLiteral("listino_e.rpt"))).arg(lastLine)});
+    }
+
     void reorderListFromTheMainMenu()
     {
         TestShop shop;

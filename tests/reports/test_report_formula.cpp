@@ -99,9 +99,9 @@ private slots:
             "column nome \"Artículo\" 40\n"
             "column prezzo \"Precio\" 20 right mask=\"###,###,##0.00\" sum\n"
             "totals \"Total [count]\"\n");
-        QString error;
+        ReportFileError error;
         const auto def = parseReport(text, &error);
-        QVERIFY2(def.has_value(), qPrintable(error));
+        QVERIFY2(def.has_value(), qPrintable(error.what));
         QCOMPARE(def->title, QStringLiteral("Listín \"de\" precios"));
         QCOMPARE(def->orientation, QPageLayout::Landscape);
         QCOMPARE(def->margins, QMarginsF(10, 11, 12, 13));
@@ -117,26 +117,34 @@ private slots:
         QCOMPARE(def->totalsCaption, QStringLiteral("Total [count]"));
     }
 
+    // A file that gives no report says where it is wrong: the line (0: the file as a whole).
     void refusesBrokenFiles_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
         const QString q = QStringLiteral("query\nSELECT * FROM magazzino WHERE {selection}\nend\n");
-        QTest::newRow("no query") << "title \"x\"\ncolumn nome \"N\" 10\n";
-        QTest::newRow("query without selection") << "query\nSELECT * FROM magazzino\nend\ncolumn nome \"N\" 10\n";
-        QTest::newRow("query without end") << "query\nSELECT * FROM magazzino WHERE {selection}\n";
-        QTest::newRow("list without columns") << q;
-        QTest::newRow("unknown word") << q + "colum nome \"N\" 10\n";
-        QTest::newRow("bad width") << q + "column nome \"N\" wide\n";
-        QTest::newRow("unclosed caption") << q + "column nome \"N 10\n";
-        QTest::newRow("image outside the shop folder") << q + "layout labels\nimage ../../etc/x.bmp 0 0 10 10\n";
-        QTest::newRow("bad page") << q + "page B7\ncolumn nome \"N\" 10\n";
-        QTest::newRow("query that writes") << "query\nDELETE FROM magazzino WHERE {selection}\nend\ncolumn nome \"N\" 10\n";
+        QTest::newRow("no query") << "title \"x\"\ncolumn nome \"N\" 10\n" << 0;
+        QTest::newRow("query without selection") << "# listino\nquery\nSELECT * FROM magazzino\nend\ncolumn nome \"N\" 10\n" << 2;
+        QTest::newRow("query without end") << "query\nSELECT * FROM magazzino WHERE {selection}\n" << 1;
+        QTest::newRow("list without columns") << q << 0;
+        QTest::newRow("unknown word") << q + "colum nome \"N\" 10\n" << 4;
+        QTest::newRow("bad width") << q + "\ncolumn nome \"N\" wide\n" << 5;
+        QTest::newRow("unclosed caption") << q + "column nome \"N 10\n" << 4;
+        QTest::newRow("image outside the shop folder") << q + "layout labels\nimage ../../etc/x.bmp 0 0 10 10\n" << 5;
+        QTest::newRow("bad page") << q + "page B7\ncolumn nome \"N\" 10\n" << 4;
+        QTest::newRow("query that writes") << "query\nDELETE FROM magazzino WHERE {selection}\nend\ncolumn nome \"N\" 10\n" << 1;
         QTest::newRow("lines query that writes")
-            << q + "layout document\nlines\nUPDATE magazzino SET giacenza = 0\nend\ncolumn nome \"N\" 10\n";
+            << q + "layout document\nlines\nUPDATE magazzino SET giacenza = 0\nend\ncolumn nome \"N\" 10\n" << 5;
     }
     void refusesBrokenFiles()
     {
         QFETCH(QString, text);
+        QFETCH(int, line);
+        ReportFileError error;
+        QVERIFY(!parseReport(text, &error).has_value());
+        QCOMPARE(error.kind, ReportFileError::Malformed);
+        QCOMPARE(error.line, line);
+        QVERIFY(!error.what.isEmpty());
         QVERIFY(!parseReport(text).has_value());
     }
 };

@@ -253,6 +253,38 @@ private slots:
         shop->ctx.printing = engine.get();
         QVERIFY(!reports::Stampa_report(shop->ctx, QStringLiteral("no_existe.rpt")));
         QVERIFY(!QFile::exists(out));
+        QCOMPARE(shop->messages.texts(), QStringList());
+    }
+
+    // A report file that is there but malformed (a shop's copy edited by hand) prints nothing
+    // and says so: which file, which line, what is wrong there.
+    void malformedFileNamesItselfAndTheLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");   // after "El informe <path>"
+        const QString head = QStringLiteral("title \"Clientes\"\n# rotos a mano\nquery\nSELECT nome FROM clienti WHERE {selection}\nend\n");
+        QTest::newRow("unknown word") << head + "colunm nome \"Nombre\" 60\n"
+                                      << " tiene un error en la linea 6: palabra desconocida: colunm.";
+        QTest::newRow("unclosed text") << head + "\ncolumn nome \"Nombre 60\n"
+                                       << " tiene un error en la linea 7: texto sin comillas de cierre.";
+        QTest::newRow("query without selection") << "title \"x\"\nquery\nSELECT nome FROM clienti\nend\ncolumn nome \"N\" 10\n"
+                                                 << " tiene un error en la linea 2: la consulta no tiene {selection}.";
+        QTest::newRow("no query") << "title \"x\"\ncolumn nome \"N\" 10\n"
+                                  << " no se puede usar: no tiene consulta (query ... end).";
+    }
+    void malformedFileNamesItselfAndTheLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const QString path = shop->ctx.path(QStringLiteral("roto.rpt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        shop->ctx.printing = engine.get();
+        QVERIFY(!reports::Stampa_report(shop->ctx, QStringLiteral("roto.rpt")));
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(shop->messages.texts(), QStringList{QStringLiteral("El informe ") + path + message + QStringLiteral("\nNo se ha impreso nada.")});
     }
 
     void unreadableFormulaPrintsNothing_data()
